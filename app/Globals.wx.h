@@ -1,0 +1,51 @@
+#pragma once
+
+// Application-wide state of the user-interface thread. Windows are owned by
+// their toolkit parents; the lists below do not own their elements: each
+// window removes itself from its list in its close handler.
+
+#include <wx/wx.h>
+#include <wx/imaglist.h>
+#include <wx/xrc/xmlres.h>
+
+#include <cstdint>
+#include <list>
+
+class ApplicationFrame;
+class IPPanel;
+class IPFrame;
+
+using PanelList = std::list<IPPanel*>;
+using FrameList = std::list<IPFrame*>;
+
+extern ApplicationFrame* g_appFrame;
+extern wxPanel* g_titlePanel;
+extern wxPanel* g_mainPanel;
+extern wxPanel* g_setupPanel;
+extern wxPanel* g_presetPanel;
+extern wxPanel* g_aboutPanel;
+extern wxPanel* g_helpPanel;
+extern wxPanel* g_monitorPanel;
+extern wxPanel* g_layoutPanel;
+extern wxPanel* g_workspaceTop;
+extern wxPanel* g_workspaceLeft;
+extern wxPanel* g_workspaceRight;
+extern wxPanel* g_workspaceBottom;
+extern wxPanel* g_topPanel;
+extern wxPanel* g_workspace;
+extern PanelList g_panels;
+extern FrameList g_frames;
+extern wxImageList* g_sourceIcons;
+extern int32_t g_pxwMode;
+extern int32_t g_layoutType;
+
+// A control of the main window, found at each use by its resource name;
+// null when no loaded window carries the name or it is of another class.
+wxWindow* FindMainWindowControl(const char* name);
+template <class Control> Control* FindControl(const char* name)
+{
+    return dynamic_cast<Control*>(FindMainWindowControl(name));
+}
+
+// The working directory followed by the platform separator and `name`.
+wxString WorkingPath(const wxString& name);

@@ -1,0 +1,195 @@
+#include "app/OstrelApp.wx.h"
+
+#include "app/ApplicationFrame.wx.h"
+#include "app/Globals.wx.h"
+#include "app/Settings.wx.h"
+#include "playback/IPPanel.wx.h"
+#include "presets/PresetPage.wx.h"
+#include "sources/SetupPanel.wx.h"
+#include "sources/SourceTable.h"
+#include "wall/WallStartup.wx.h"
+
+#include <gst/gst.h>
+#include <wx/xrc/xmlres.h>
+
+#include <cstdlib>
+
+wxIMPLEMENT_APP_NO_MAIN(OstrelApp);
+
+void PrepareProcess(int* argc, char*** argv)
+{
+    setenv("GDK_BACKEND", "x11", 1);
+    gst_init(argc, argv);
+}
+
+namespace {
+
+const wxColour kPageColour(135, 135, 135);
+const wxColour kFrameColour(192, 192, 192);
+
+wxPanel* LoadPlacedPanel(const char* name, const wxPoint* position)
+{
+    wxPanel* panel = wxXmlResource::Get()->LoadPanel(g_appFrame, name);
+    if (panel && position)
+        panel->Move(*position);
+    return panel;
+}
+
+void LoadMainWindowPanels()
+{
+    const wxPoint page(0, 100);
+    const wxPoint main(209, 100);
+    const wxPoint layout(209, 653), top(268, 140), left(267, 200), right(834, 200),
+        bottom(268, 600);
+    g_titlePanel = LoadPlacedPanel("TitlePanel", nullptr);
+    g_mainPanel = LoadPlacedPanel("MainPanel", &main);
+    g_setupPanel = LoadPlacedPanel("SetupPanel", &page);
+    g_presetPanel = LoadPlacedPanel("PresetPanel", &page);
+    g_aboutPanel = LoadPlacedPanel("AboutPanel", &page);
+    g_helpPanel = LoadPlacedPanel("HelpPanel", &page);
+    g_monitorPanel = LoadPlacedPanel("MonitorPanel", &page);
+    g_layoutPanel = LoadPlacedPanel("LayoutPanel", &layout);
+    g_workspaceTop = LoadPlacedPanel("WorkspaceTop", &top);
+    g_workspaceLeft = LoadPlacedPanel("WorkspaceLeft", &left);
+    g_workspaceRight = LoadPlacedPanel("WorkspaceRight", &right);
+    g_workspaceBottom = LoadPlacedPanel("WorkspaceBottom", &bottom);
+    g_topPanel = LoadPlacedPanel("TopPanel", &main);
+}
+
+void CreateWorkspace()
+{
+    g_workspace = new wxPanel(g_appFrame, wxID_ANY, wxPoint(299, 200), wxSize(536, 400));
+    g_workspace->SetBackgroundColour(*wxBLACK);
+    g_workspace->Raise();
+    g_workspace->Show();
+    g_workspace->Refresh(true);
+
+    auto* first = new IPPanel(g_workspace, wxID_ANY, wxPoint(0, 0), g_workspace->GetSize());
+    g_panels.push_back(first);
+    first->Raise();
+    first->Show();
+    first->Refresh(true);
+}
+
+void SetHoverBitmaps()
+{
+    static const struct {
+        const char* button;
+        const char* file;
+    } hovers[] = {
+        {"ID_SETUP_ADD", "add_hover.png"},
+        {"ID_SETUP_CLEAR", "clear_hover.png"},
+        {"ID_SETUP_MONITORS", "monitor_hover.png"},
+        {"ID_SETUP_TAB", "setup_hover.png"},
+        {"ID_PRESET_TAB", "preset_hover.png"},
+        {"ID_ABOUT_TAB", "about_hover.png"},
+        {"ID_HELP_TAB", "help_hover.png"},
+        {"ID_SETUP_CLEARWORKSPACE", "clearmon_hover.png"},
+    };
+    for (const auto& hover : hovers) {
+        wxBitmap bitmap(WorkingPath(hover.file), wxBITMAP_TYPE_PNG);
+        auto* button = FindControl<wxBitmapButton>(hover.button);
+        if (button && bitmap.IsOk()) {
+            button->SetBitmapHover(bitmap);
+            button->Refresh();
+        }
+    }
+}
+
+void ShowFirstPage(const PxwSettings& stored)
+{
+    auto* setupStart = FindControl<wxRadioButton>("ID_SETUP_START");
+    auto* presetStart = FindControl<wxRadioButton>("ID_PRESET_START");
+    if (stored.StartupMode() != 0) {
+        if (setupStart)
+            setupStart->SetValue(false);
+        if (presetStart)
+            presetStart->SetValue(true);
+        FillPresetList();
+        g_presetPanel->Show();
+        g_setupPanel->Hide();
+    } else {
+        if (setupStart)
+            setupStart->SetValue(true);
+        if (presetStart)
+            presetStart->SetValue(false);
+        g_presetPanel->Hide();
+    }
+}
+
+void ApplyStoredMode(const PxwSettings& stored)
+{
+    int32_t mode = stored.PxwMode();
+    auto* choice = FindControl<wxChoice>("ID_SETUP_MODE");
+    // A hand-edited value that names no entry falls back to the first mode,
+    // so the choice and the mode in force always agree.
+    if (choice && (mode < 0 || static_cast<unsigned>(mode) >= choice->GetCount()))
+        mode = 0;
+    if (choice && choice->GetCount() > 0)
+        choice->SetSelection(mode);
+    g_pxwMode = mode;
+}
+
+void SelectFirstEntry(const char* name)
+{
+    auto* choice = FindControl<wxChoice>(name);
+    if (choice && choice->GetCount() > 0)
+        choice->SetSelection(0);
+}
+
+} // namespace
+
+bool OstrelApp::OnInit()
+{
+    wxXmlResource::Get()->InitAllHandlers();
+    wxInitAllImageHandlers();
+    wxXmlResource::Get()->Load("PXWDemo_wdr.xrc");
+
+    auto* splash = new wxFrame(nullptr, wxID_ANY, "Ostrel", wxPoint(20, 20), wxSize(400, 290),
+                               wxSTAY_ON_TOP);
+    wxPanel* splashPanel = wxXmlResource::Get()->LoadPanel(splash, "SplashPanel");
+
+    g_appFrame = new ApplicationFrame(nullptr, wxID_ANY, "Ostrel PXW Manager", wxPoint(20, 20),
+                                      wxSize(900, 750),
+                                      wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX |
+                                          wxRAISED_BORDER | wxCLIP_CHILDREN);
+    LoadMainWindowPanels();
+    CreateWorkspace();
+    for (wxPanel* page : {g_setupPanel, g_monitorPanel, g_presetPanel, g_aboutPanel, g_helpPanel})
+        page->SetBackgroundColour(kPageColour);
+    SetHoverBitmaps();
+
+    g_setupPanel->Show();
+    for (wxPanel* page : {g_presetPanel, g_monitorPanel, g_aboutPanel, g_helpPanel})
+        page->Hide();
+    g_appFrame->SetBackgroundColour(kFrameColour);
+    g_appFrame->Refresh(true);
+
+    PxwSettings stored;
+    ShowFirstPage(stored);
+    ApplyStoredMode(stored);
+
+    g_sourceTable = new SourceTable;
+    CreateSourceIcons();
+    FillInputList();
+    LoadSourcesFile();
+    FillSourceTypeChoice();
+
+    SelectFirstEntry("ID_SETUP_LAYOUT");
+    SelectFirstEntry("ID_SETUP_MONITOR");
+    ApplyStoredArrangement(stored.Layout(), stored.Width(), stored.Height());
+    FillMonitorChoice();
+
+    if (splashPanel)
+        splashPanel->Destroy();
+    splash->Destroy();
+
+    g_appFrame->Centre(wxBOTH);
+    g_appFrame->Show();
+    return true;
+}
+
+int OstrelApp::OnExit()
+{
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Key names and first-run values of the operator's preferences. The values
+// live in the group below, as 32-bit integers, and are read at start-up and
+// written by the main window's close.
+namespace settings {
+
+constexpr const char* kGroup = "/SOFTWARE/Ostrel/PXW";
+constexpr const char* kStartupMode = "StartupMode";
+constexpr const char* kPxwMode = "PXWMode";
+constexpr const char* kLayout = "Layout";
+constexpr const char* kWidth = "Width";
+constexpr const char* kHeight = "Height";
+
+constexpr int32_t kMaxMonitorWidth = 1920;
+constexpr int32_t kMaxMonitorHeight = 1200;
+
+struct DisplayRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct WallDefaults {
+    int32_t arrangement = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// The wall to assume when nothing is stored: the arrangement and monitor size
+// of the connected displays when they form one of the eight grids of equal
+// monitors, else one monitor of the primary display's size. Sizes are clamped
+// to the largest resolution the monitor page accepts. `displays[0]` is the
+// primary display.
+WallDefaults FirstRunWall(const std::vector<DisplayRect>& displays);
+
+} // namespace settings

@@ -1,0 +1,7 @@
+#include "app/OstrelApp.wx.h"
+
+int main(int argc, char** argv)
+{
+    PrepareProcess(&argc, &argv);
+    return wxEntry(argc, argv);
+}

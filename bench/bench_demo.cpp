@@ -1,0 +1,244 @@
+// CPU and frame rate of the OpenGL demo: one demo panel, four demo panels,
+// and, for comparison, one canvas redrawn from every idle event without
+// pacing. Runs the real panel and canvas in a frame of its own (not the whole
+// application) under the X server of $DISPLAY; run it under
+//   xvfb-run -a -s "-screen 0 1920x1200x24" bench/bench_demo [RESOURCES_DIR]
+// RESOURCES_DIR (default $PXW_SOURCE_DIR/resources) holds texture1..6.bmp.
+// CPU is per cent of one core over the measured window, for this process
+// (all its threads) and for the X server, which with software GL receives
+// every frame as an image.
+
+#include <wx/evtloop.h>
+#include <wx/wx.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/OstrelApp.wx.h"
+#include "gldemo/DemoCanvas.wx.h"
+#include "gldemo/DemoPlayback.wx.h"
+#include "playback/IPPanel.wx.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class BenchApp : public wxApp {
+  public:
+    bool OnInit() override { return true; }
+};
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The X server's pid, from the lock file of the display we draw on.
+long XServerPid()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || display[0] != ':')
+        return -1;
+    std::ifstream lock("/tmp/.X" + std::string(display + 1, std::strcspn(display + 1, ".")) +
+                       "-lock");
+    long pid = -1;
+    lock >> pid;
+    return pid;
+}
+
+double PidCpuSeconds(long pid)
+{
+    if (pid <= 0)
+        return 0;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::vector<std::string> fields;
+    std::string field;
+    for (size_t i = close + 2; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == ' ') {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += line[i];
+        }
+    }
+    // Fields after the command: state is 0, utime is 11, stime 12.
+    if (fields.size() < 13)
+        return 0;
+    return double(std::stoull(fields[11]) + std::stoull(fields[12])) / sysconf(_SC_CLK_TCK);
+}
+
+void RunEventLoopFor(std::chrono::milliseconds duration)
+{
+    wxGUIEventLoop loop;
+    wxTimer stop;
+    stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+    stop.StartOnce(int(duration.count()));
+    loop.Run();
+}
+
+struct Figures {
+    double seconds = 0;
+    double processCpu = 0; // per cent of one core
+    double serverCpu = 0;
+    double framesPerSecond = 0; // per canvas
+    double cpuMsPerFrame = 0;   // process and X server, per frame drawn
+};
+
+Figures Measure(const std::vector<wxGLCanvasSubClass*>& canvases, std::chrono::milliseconds window)
+{
+    const long server = XServerPid();
+    uint64_t frames0 = 0;
+    for (auto* c : canvases)
+        frames0 += c->FramesDrawn();
+    const double cpu0 = ProcessCpuSeconds(), server0 = PidCpuSeconds(server);
+    const auto t0 = Clock::now();
+    RunEventLoopFor(window);
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    uint64_t frames1 = 0;
+    for (auto* c : canvases)
+        frames1 += c->FramesDrawn();
+    Figures f;
+    f.seconds = seconds;
+    f.processCpu = 100.0 * (ProcessCpuSeconds() - cpu0) / seconds;
+    f.serverCpu = 100.0 * (PidCpuSeconds(server) - server0) / seconds;
+    f.framesPerSecond =
+        canvases.empty() ? 0 : double(frames1 - frames0) / seconds / double(canvases.size());
+    if (frames1 > frames0)
+        f.cpuMsPerFrame = 10.0 * (f.processCpu + f.serverCpu) * seconds / double(frames1 - frames0);
+    return f;
+}
+
+void Print(const char* name, const Figures& f)
+{
+    std::printf("%-42s %5.1f s  process %6.1f %%  X server %5.1f %%  %7.1f frames/s per canvas"
+                "  %5.2f ms CPU per frame\n",
+                name, f.seconds, f.processCpu, f.serverCpu, f.framesPerSecond, f.cpuMsPerFrame);
+    std::fflush(stdout);
+}
+
+// `count` demo panels side by side in `frame`, each `size`, playing as Play
+// starts them (33 ms ticks).
+std::vector<IPPanel*> StartPanels(wxFrame* frame, int count, wxSize size)
+{
+    std::vector<IPPanel*> panels;
+    for (int i = 0; i < count; ++i) {
+        const wxPoint at((i % 2) * size.GetWidth(), (i / 2) * size.GetHeight());
+        auto* panel = new IPPanel(frame, wxID_ANY, at, size);
+        StartDemoPlayback(panel, 33);
+        panels.push_back(panel);
+    }
+    return panels;
+}
+
+std::vector<wxGLCanvasSubClass*> CanvasesOf(const std::vector<IPPanel*>& panels)
+{
+    std::vector<wxGLCanvasSubClass*> canvases;
+    for (auto* p : panels)
+        if (p->m_canvas)
+            canvases.push_back(p->m_canvas);
+    return canvases;
+}
+
+void StopPanels(std::vector<IPPanel*>& panels)
+{
+    for (auto* p : panels) {
+        p->Stop(false);
+        p->Destroy();
+    }
+    panels.clear();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string resources;
+    if (argc > 1)
+        resources = argv[1];
+    else if (const char* root = std::getenv("PXW_SOURCE_DIR"))
+        resources = std::string(root) + "/resources";
+    else
+        resources = "resources";
+    if (chdir(resources.c_str()) != 0 || access("texture6.bmp", R_OK) != 0) {
+        std::fprintf(stderr, "bench_demo: no texture1..6.bmp in '%s'\n", resources.c_str());
+        return 2;
+    }
+
+    int wxArgc = 1;
+    char name[] = "bench_demo";
+    char* wxArgvStorage[] = {name, nullptr};
+    char** wxArgv = wxArgvStorage;
+    PrepareProcess(&wxArgc, &wxArgv);
+    wxApp::SetInstance(new BenchApp);
+    if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "bench_demo: cannot start the toolkit (no display?)\n");
+        return 2;
+    }
+
+    const wxSize workspace(960, 600);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench_demo", wxPoint(0, 0), workspace);
+    frame->Show();
+    RunEventLoopFor(std::chrono::milliseconds(500));
+
+    using std::chrono::milliseconds;
+    const milliseconds warmUp(2000), window(10000);
+    std::printf("bench_demo: %d cores, demo panels in a %dx%d area\n",
+                int(sysconf(_SC_NPROCESSORS_ONLN)), workspace.GetWidth(), workspace.GetHeight());
+
+    Print("no demo (idle application)", Measure({}, milliseconds(3000)));
+
+    std::vector<IPPanel*> panels = StartPanels(frame, 1, workspace);
+    RunEventLoopFor(warmUp);
+    Print("one demo panel 960x600", Measure(CanvasesOf(panels), window));
+    StopPanels(panels);
+
+    panels = StartPanels(frame, 4, wxSize(workspace.GetWidth() / 2, workspace.GetHeight() / 2));
+    RunEventLoopFor(warmUp);
+    Print("four demo panels 480x300", Measure(CanvasesOf(panels), window));
+    StopPanels(panels);
+
+    // What redrawing at every idle event and asking for more costs: one
+    // canvas drawn as fast as the event loop turns, at two sizes.
+    for (const wxSize size : {workspace, wxSize(240, 150)}) {
+        panels = StartPanels(frame, 1, size);
+        wxGLCanvasSubClass* canvas = panels.front()->m_canvas;
+        auto spin = [canvas](wxIdleEvent& event) {
+            canvas->DrawFrame();
+            event.RequestMore();
+        };
+        RunEventLoopFor(warmUp);
+        frame->Bind(wxEVT_IDLE, spin);
+        const std::string label = "unpaced: one canvas " + std::to_string(size.GetWidth()) + "x" +
+                                  std::to_string(size.GetHeight()) + ", idle + RequestMore";
+        Print(label.c_str(), Measure({canvas}, milliseconds(5000)));
+        frame->Unbind(wxEVT_IDLE, spin);
+        StopPanels(panels);
+    }
+
+    panels = StartPanels(frame, 1, wxSize(240, 150));
+    RunEventLoopFor(warmUp);
+    Print("one demo panel 240x150", Measure(CanvasesOf(panels), window));
+    StopPanels(panels);
+
+    frame->Destroy();
+    RunEventLoopFor(std::chrono::milliseconds(100)); // deletes the frame
+    wxEntryCleanup();
+    return 0;
+}

@@ -1,0 +1,706 @@
+// Playback figures of the GStreamer backend, driven through the real stream
+// worker into plain X windows (no application around it):
+//   1. CPU seconds per wall second with N = 1, 4, 16 panels playing a
+//      640x360 H.264 clip, next to the same N pipelines run by gst-launch-1.0
+//      (decode, convert, scale to the same tile sizes, ximagesink) and to bare
+//      decode (decodebin ! fakesink); the X server's share is listed apart.
+//   2. Time from Play (worker start) to the first frame drawn in the window,
+//      for a local file, RTSP on loopback (device road and axrtpu URL road),
+//      HTTP MJPEG and MPEG-TS over UDP.
+//   3. Time for Stop (cancel, join, dismantle) on a camera that accepts the
+//      connection and never answers.
+// Run it under a virtual display, e.g. through scripts/bench-playback, or
+//   xvfb-run -a -s "-screen 0 1920x1200x24" build/bench/bench_playback [SECTION...]
+// with sections cpu, first-frame and dead-camera (default: all).
+// Environment: PXW_SOURCE_DIR (peer scripts, protocols.txt),
+// PXW_RTSP_TEST_SERVER (the RTSP test server; default beside the tests).
+// Needs ffmpeg and gst-launch-1.0.
+
+#include "playback/StreamGraphWorker.h"
+#include "playback/gstreamer/GstFactory.h"
+
+#include <gst/gst.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kWallWidth = 1280, kWallHeight = 720;
+constexpr auto kWarmUp = 3s;
+constexpr auto kMeasure = 8s;
+constexpr int kFirstFrameRuns = 5;
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+double Millis(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void Run(const std::string& command)
+{
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("failed: " + command);
+}
+
+std::string SourceDir()
+{
+    if (const char* dir = std::getenv("PXW_SOURCE_DIR"))
+        return dir;
+    std::string here = __FILE__; // .../bench/bench_playback.cpp
+    return here.substr(0, here.rfind("/bench/"));
+}
+
+std::string ExecutableDir()
+{
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    std::string exe = length > 0 ? std::string(path, size_t(length)) : "./x";
+    return exe.substr(0, exe.rfind('/'));
+}
+
+std::string RtspServerPath()
+{
+    if (const char* path = std::getenv("PXW_RTSP_TEST_SERVER"))
+        return path;
+    return ExecutableDir() + "/../tests/pxw_rtsp_test_server";
+}
+
+// --- CPU of this process and of others -------------------------------------
+
+double SelfCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// User + system time of a process, from /proc; 0 when it is gone.
+double ProcessCpuSeconds(long pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15)
+            ticks += std::atof(field.c_str());
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+long XServerPid()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || display[0] != ':')
+        return -1;
+    std::ifstream lock("/tmp/.X" + std::string(display + 1, std::strcspn(display + 1, ".")) +
+                       "-lock");
+    long pid = -1;
+    lock >> pid;
+    return pid;
+}
+
+// --- child processes -----------------------------------------------------------
+
+class Child {
+  public:
+    explicit Child(const std::vector<std::string>& argv, bool captureOutput = false)
+    {
+        int fds[2] = {-1, -1};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (captureOutput && pipe2(fds, O_CLOEXEC) == 0)
+            posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        int rc = posix_spawnp(&m_pid, args[0], &actions, &attributes, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        if (fds[1] >= 0)
+            close(fds[1]);
+        m_output = fds[0];
+        if (rc != 0)
+            throw std::runtime_error("cannot start " + argv[0]);
+    }
+    ~Child()
+    {
+        if (m_pid > 0) {
+            kill(-m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_output >= 0)
+            close(m_output);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    long Pid() const { return m_pid; }
+
+    std::string ReadLine(std::chrono::milliseconds timeout)
+    {
+        std::string line;
+        auto deadline = Clock::now() + timeout;
+        while (m_output >= 0) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            pollfd fd{m_output, POLLIN, 0};
+            char c;
+            if (left.count() <= 0 || poll(&fd, 1, int(left.count())) <= 0 ||
+                read(m_output, &c, 1) != 1)
+                break;
+            if (c == '\n')
+                return line;
+            line += c;
+        }
+        return line;
+    }
+
+  private:
+    pid_t m_pid = -1;
+    int m_output = -1;
+};
+
+int FreePort(int type)
+{
+    int fd = socket(AF_INET, type, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// Looks the listener up in the kernel's table: the one-client MJPEG server
+// would take a probing connection for its client.
+bool WaitForTcpListener(int port, Clock::duration timeout)
+{
+    char wanted[16];
+    std::snprintf(wanted, sizeof(wanted), ":%04X", port);
+    auto deadline = Clock::now() + timeout;
+    do {
+        std::ifstream table("/proc/net/tcp");
+        std::string line, slot, local, remote, state;
+        std::getline(table, line);
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            fields >> slot >> local >> remote >> state;
+            if (state == "0A" && local.size() > 5 &&
+                local.compare(local.size() - 5, 5, wanted) == 0)
+                return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+// Accepts connections and never answers.
+class SilentServer {
+  public:
+    SilentServer()
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        listen(m_socket, 16);
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            std::vector<int> held;
+            for (;;) {
+                int client = accept(m_socket, nullptr, nullptr);
+                if (client < 0 || m_stop)
+                    break;
+                held.push_back(client);
+            }
+            for (int fd : held)
+                close(fd);
+        });
+    }
+    ~SilentServer()
+    {
+        m_stop = true;
+        shutdown(m_socket, SHUT_RDWR);
+        close(m_socket);
+        m_thread.join();
+    }
+    int Port() const { return m_port; }
+
+  private:
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// --- X windows -------------------------------------------------------------------
+
+struct Rgb {
+    int r, g, b;
+};
+
+bool Near(Rgb a, Rgb b)
+{
+    return std::abs(a.r - b.r) < 48 && std::abs(a.g - b.g) < 48 && std::abs(a.b - b.b) < 48;
+}
+
+class Windows {
+  public:
+    Windows()
+    {
+        for (int i = 0; i < 50 && !m_display; ++i) {
+            m_display = XOpenDisplay(nullptr);
+            if (!m_display)
+                std::this_thread::sleep_for(20ms);
+        }
+        if (!m_display)
+            throw std::runtime_error("no X display");
+    }
+    ~Windows()
+    {
+        Clear();
+        XCloseDisplay(m_display);
+    }
+    Window Add(int x, int y, int width, int height)
+    {
+        int screen = DefaultScreen(m_display);
+        Window window = XCreateSimpleWindow(m_display, RootWindow(m_display, screen), x, y, width,
+                                            height, 0, 0, 0xF080C0);
+        XMapWindow(m_display, window);
+        XSync(m_display, False);
+        m_windows.push_back(window);
+        return window;
+    }
+    void Clear()
+    {
+        for (Window window : m_windows)
+            XDestroyWindow(m_display, window);
+        m_windows.clear();
+        XSync(m_display, False);
+    }
+    Rgb PixelAt(Window window, int x, int y)
+    {
+        XImage* image = XGetImage(m_display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return Rgb{-1, -1, -1};
+        unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return Rgb{int(pixel >> 16 & 0xff), int(pixel >> 8 & 0xff), int(pixel & 0xff)};
+    }
+
+  private:
+    Display* m_display = nullptr;
+    std::vector<Window> m_windows;
+};
+
+// --- one panel's playback, as the panel drives the worker ------------------------
+
+class NoRequests : public StreamGraphRequests {
+  public:
+    void PostPlayingColour() override {}
+    void PostRefresh() override {}
+};
+
+class Panel {
+  public:
+    Panel(Window window, int width, int height, int32_t type, const std::string& address)
+        : m_start(media::GStreamerFactory(), std::make_shared<media::Cancellation>()),
+          m_fields{m_graph, m_source, m_renderer, m_windowless}
+    {
+        m_start.sourceIndex = 0;
+        m_start.source.used = 1;
+        m_start.source.type = type;
+        m_start.source.channel = 1;
+        m_start.source.address = address;
+        m_start.window = window;
+        m_start.outerWidth = width;
+        m_start.outerHeight = height;
+        m_start.mode = 1;
+    }
+    ~Panel() { Stop(); }
+
+    void Play()
+    {
+        m_worker = std::thread([this] { StreamGraphWorker(m_start, m_fields, m_requests); });
+    }
+    // What the panel's Stop does: make a pending connection give up, join,
+    // then stop and dismantle the graph.
+    void Stop()
+    {
+        m_start.cancel->Cancel();
+        if (m_worker.joinable())
+            m_worker.join();
+        if (!m_graph)
+            return;
+        if (auto control = m_graph->QueryMediaControl())
+            control->Stop();
+        if (m_source)
+            if (auto device = m_source->QueryDeviceSourceControl())
+                device->Disconnect();
+        if (m_renderer)
+            m_graph->RemoveFilter(m_renderer);
+        if (m_source)
+            m_graph->RemoveFilter(m_source);
+        m_windowless.reset();
+        m_renderer.reset();
+        m_source.reset();
+        m_graph.reset();
+    }
+    void JoinWorker()
+    {
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+
+  private:
+    StreamGraphStart m_start;
+    media::GraphPtr m_graph;
+    media::FilterPtr m_source;
+    media::FilterPtr m_renderer;
+    std::shared_ptr<media::WindowlessControl> m_windowless;
+    StreamGraphFields m_fields;
+    NoRequests m_requests;
+    std::thread m_worker;
+};
+
+// Source types of the roads (their captions in the source table).
+constexpr int32_t kTypeAxis = 2;    // RTSP camera, protocol code 2
+constexpr int32_t kTypeDlink = 6;   // MJPEG camera, protocol code 3
+constexpr int32_t kTypeMpegTs = 11; // transport stream encoder, protocol code 18
+constexpr int32_t kTypeFile = 16;
+constexpr int32_t kTypeStreamUrl = 18;
+
+// --- 1. CPU ------------------------------------------------------------------------
+
+struct Tile {
+    int x, y, width, height;
+};
+
+std::vector<Tile> Tiles(int count)
+{
+    int side = int(std::lround(std::sqrt(double(count))));
+    std::vector<Tile> tiles;
+    for (int i = 0; i < count; ++i) {
+        int w = kWallWidth / side, h = kWallHeight / side;
+        tiles.push_back({(i % side) * w, (i / side) * h, w, h});
+    }
+    return tiles;
+}
+
+struct CpuFigure {
+    double process = 0; // CPU seconds per wall second
+    double xserver = 0;
+};
+
+CpuFigure MeasureWindow(long pid, long xserver)
+{
+    double p0 = pid > 0 ? ProcessCpuSeconds(pid) : SelfCpuSeconds();
+    double x0 = xserver > 0 ? ProcessCpuSeconds(xserver) : 0;
+    auto start = Clock::now();
+    std::this_thread::sleep_for(kMeasure);
+    double wall = Seconds(Clock::now() - start);
+    double p1 = pid > 0 ? ProcessCpuSeconds(pid) : SelfCpuSeconds();
+    double x1 = xserver > 0 ? ProcessCpuSeconds(xserver) : 0;
+    return {(p1 - p0) / wall, (x1 - x0) / wall};
+}
+
+CpuFigure CpuOfPanels(Windows& windows, int count, const std::string& clip, long xserver)
+{
+    std::vector<std::unique_ptr<Panel>> panels;
+    for (const Tile& tile : Tiles(count)) {
+        Window window = windows.Add(tile.x, tile.y, tile.width, tile.height);
+        panels.push_back(std::make_unique<Panel>(window, tile.width, tile.height, kTypeFile, clip));
+    }
+    for (auto& panel : panels)
+        panel->Play();
+    for (auto& panel : panels)
+        panel->JoinWorker();
+    std::this_thread::sleep_for(kWarmUp);
+    CpuFigure figure = MeasureWindow(-1, xserver);
+    panels.clear();
+    windows.Clear();
+    return figure;
+}
+
+CpuFigure CpuOfGstLaunch(int count, const std::string& clip, bool bareDecode, long xserver)
+{
+    std::vector<std::string> argv{"gst-launch-1.0", "-q"};
+    for (const Tile& tile : Tiles(count)) {
+        std::string branch = "filesrc location=" + clip + " ! decodebin ! ";
+        if (bareDecode)
+            branch += "fakesink sync=true";
+        else
+            branch +=
+                "videoconvert ! videoscale ! video/x-raw,width=" + std::to_string(tile.width) +
+                ",height=" + std::to_string(tile.height) + " ! ximagesink";
+        std::istringstream words(branch);
+        std::string word;
+        while (words >> word)
+            argv.push_back(word);
+    }
+    Child launch(argv);
+    std::this_thread::sleep_for(kWarmUp);
+    return MeasureWindow(launch.Pid(), bareDecode ? -1 : xserver);
+}
+
+void CpuTable(const std::string& clip)
+{
+    Windows windows;
+    long xserver = XServerPid();
+    std::printf("\n1. CPU, 640x360 H.264 clip at 25 fps, panels tiling %dx%d\n", kWallWidth,
+                kWallHeight);
+    std::printf("   (CPU seconds per wall second over %.0f s; X server apart)\n\n",
+                Seconds(kMeasure));
+    std::printf("   %3s  %9s  %12s  %12s  %11s  %10s  %13s  %13s\n", "N", "tile", "app",
+                "gst-launch", "bare decode", "app/launch", "app/decode", "X srv app/gl");
+    for (int count : {1, 4, 16}) {
+        Tile tile = Tiles(count)[0];
+        CpuFigure app = CpuOfPanels(windows, count, clip, xserver);
+        CpuFigure launch = CpuOfGstLaunch(count, clip, false, xserver);
+        CpuFigure decode = CpuOfGstLaunch(count, clip, true, -1);
+        std::printf("   %3d  %4dx%-4d  %12.3f  %12.3f  %11.3f  %10.2f  %13.2f  %6.2f/%-6.2f\n",
+                    count, tile.width, tile.height, app.process, launch.process, decode.process,
+                    app.process / launch.process, app.process / decode.process, app.xserver,
+                    launch.xserver);
+        std::fflush(stdout);
+    }
+}
+
+// --- 2. first frame ------------------------------------------------------------------
+
+struct Stats {
+    std::vector<double> values;
+    std::string Text() const
+    {
+        if (values.empty())
+            return "no frame";
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        char text[96];
+        std::snprintf(text, sizeof(text), "median %6.0f ms  (min %5.0f, max %5.0f, %zu runs)",
+                      sorted[sorted.size() / 2], sorted.front(), sorted.back(), sorted.size());
+        return text;
+    }
+};
+
+// Plays `address` of `type` in a fresh window and returns the milliseconds
+// from Play to the first pixel of `colour`, or a negative number.
+double FirstFrame(Windows& windows, int32_t type, const std::string& address, Rgb colour)
+{
+    const int width = 320, height = 240;
+    Window window = windows.Add(0, 0, width, height);
+    Panel panel(window, width, height, type, address);
+    auto start = Clock::now();
+    panel.Play();
+    double result = -1;
+    while (Clock::now() - start < 10s) {
+        if (Near(windows.PixelAt(window, width / 2, height / 2), colour)) {
+            result = Millis(Clock::now() - start);
+            break;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    panel.Stop();
+    windows.Clear();
+    return result;
+}
+
+void FirstFrameTable(const std::string& redClip)
+{
+    Windows windows;
+    const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, yellow{255, 255, 0};
+    std::printf("\n2. Play to first frame drawn (320x240 panel)\n\n");
+
+    auto report = [](const char* road, const Stats& stats) {
+        std::printf("   %-36s %s\n", road, stats.Text().c_str());
+        std::fflush(stdout);
+    };
+    auto repeat = [&](auto once) {
+        Stats stats;
+        for (int i = 0; i < kFirstFrameRuns; ++i) {
+            double ms = once();
+            if (ms >= 0)
+                stats.values.push_back(ms);
+        }
+        return stats;
+    };
+
+    report("local file (H.264 MP4)",
+           repeat([&] { return FirstFrame(windows, kTypeFile, redClip, red); }));
+
+    {
+        Child server({RtspServerPath()}, true);
+        int port = 0;
+        if (std::sscanf(server.ReadLine(10s).c_str(), "PORT %d", &port) != 1)
+            throw std::runtime_error("the RTSP test server did not start");
+        const std::string address = "127.0.0.1:" + std::to_string(port);
+        report("RTSP, device road (code 2, TCP)",
+               repeat([&] { return FirstFrame(windows, kTypeAxis, address, green); }));
+        report("RTSP, axrtpu URL road (UDP)",
+               repeat([&] { return FirstFrame(windows, kTypeStreamUrl, address, green); }));
+    }
+
+    report("HTTP MJPEG, device road (code 3)", repeat([&] {
+               int port = FreePort(SOCK_STREAM);
+               Child server({"bash", SourceDir() + "/scripts/peers/mjpeg-server",
+                             std::to_string(port), "blue"});
+               if (!WaitForTcpListener(port, 10s))
+                   return -1.0;
+               return FirstFrame(windows, kTypeDlink, "127.0.0.1:" + std::to_string(port), blue);
+           }));
+
+    {
+        int port = FreePort(SOCK_DGRAM);
+        Child sender({"bash", SourceDir() + "/scripts/peers/udp-ts-sender", std::to_string(port)});
+        std::this_thread::sleep_for(500ms);
+        report("MPEG-TS over UDP, device road (code 18)", repeat([&] {
+                   return FirstFrame(windows, kTypeMpegTs, "127.0.0.1:" + std::to_string(port),
+                                     yellow);
+               }));
+    }
+}
+
+// --- 3. stop on a dead camera ----------------------------------------------------------
+
+void DeadCameraTable()
+{
+    Windows windows;
+    SilentServer silent;
+    const std::string address = "127.0.0.1:" + std::to_string(silent.Port());
+    std::printf("\n3. Camera that accepts and never answers (RTSP, device road)\n\n");
+    Stats stop;
+    for (int i = 0; i < kFirstFrameRuns; ++i) {
+        Window window = windows.Add(0, 0, 320, 240);
+        Panel panel(window, 320, 240, kTypeAxis, address);
+        panel.Play();
+        std::this_thread::sleep_for(500ms);
+        auto start = Clock::now();
+        panel.Stop();
+        stop.values.push_back(Millis(Clock::now() - start));
+        windows.Clear();
+    }
+    std::printf("   %-36s %s\n", "Stop 0.5 s into the connection", stop.Text().c_str());
+
+    Window window = windows.Add(0, 0, 320, 240);
+    Panel panel(window, 320, 240, kTypeAxis, address);
+    auto start = Clock::now();
+    panel.Play();
+    panel.JoinWorker();
+    std::printf("   %-36s %6.0f ms\n", "worker gives up by itself after",
+                Millis(Clock::now() - start));
+    std::fflush(stdout);
+}
+
+// --- clips ---------------------------------------------------------------------------
+
+struct BenchClips {
+    std::string moving; // 640x360 H.264, 40 s, moving test picture
+    std::string red;    // 640x360 H.264, 5 s, solid red
+};
+
+BenchClips MakeClips(const std::string& dir)
+{
+    BenchClips clips{dir + "/moving-640x360.mp4", dir + "/red-640x360.mp4"};
+    const std::string encode = " -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 -an ";
+    if (access(clips.moving.c_str(), R_OK) != 0)
+        Run("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+            "testsrc2=size=640x360:rate=25:duration=40" +
+            encode + clips.moving);
+    if (access(clips.red.c_str(), R_OK) != 0)
+        Run("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+            "color=c=red:size=640x360:rate=25:duration=5" +
+            encode + clips.red);
+    return clips;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    gst_init(&argc, &argv);
+    signal(SIGPIPE, SIG_IGN);
+    try {
+        // The device source reads protocols.txt from the working directory.
+        char pattern[] = "/tmp/pxw-bench-playback-XXXXXX";
+        std::string work = mkdtemp(pattern) ? pattern : throw std::runtime_error("mkdtemp");
+        Run("cp '" + SourceDir() + "/resources/protocols.txt' '" + work + "/'");
+        if (chdir(work.c_str()) != 0)
+            throw std::runtime_error("cannot enter " + work);
+        const char* clipDir = std::getenv("PXW_BENCH_CLIPS");
+        BenchClips clips = MakeClips(clipDir ? clipDir : work);
+
+        std::printf("bench_playback: GStreamer %s, %ld cores\n", gst_version_string(),
+                    sysconf(_SC_NPROCESSORS_ONLN));
+        // Sections by name on the command line; all of them by default.
+        auto wanted = [&](const char* name) {
+            if (argc < 2)
+                return true;
+            for (int i = 1; i < argc; ++i)
+                if (std::strcmp(argv[i], name) == 0)
+                    return true;
+            return false;
+        };
+        if (wanted("cpu"))
+            CpuTable(clips.moving);
+        if (wanted("first-frame"))
+            FirstFrameTable(clips.red);
+        if (wanted("dead-camera"))
+            DeadCameraTable();
+        Run("rm -rf '" + work + "'");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_playback: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,24 @@
+#include "playback/NativeVideoWindow.wx.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+media::NativeWindow NativeVideoWindow(wxWindow* window)
+{
+    GtkWidget* widget = window ? static_cast<GtkWidget*>(window->GetHandle()) : nullptr;
+    if (!widget || !gtk_widget_is_toplevel(gtk_widget_get_toplevel(widget)))
+        return 0;
+    gtk_widget_realize(widget);
+    GdkWindow* gdkWindow = gtk_widget_get_window(widget);
+    if (!gdkWindow || !GDK_IS_X11_WINDOW(gdkWindow))
+        return 0;
+    // A client-side GDK window has no X11 id; the sink needs a real one.
+    if (!gdk_window_ensure_native(gdkWindow))
+        return 0;
+    const media::NativeWindow id = gdk_x11_window_get_xid(gdkWindow);
+    // The sink talks to the X server on a connection of its own: make sure the
+    // server has created the window before that connection is told about it,
+    // or the sink draws into a window the server does not know yet.
+    gdk_display_sync(gdk_window_get_display(gdkWindow));
+    return id;
+}

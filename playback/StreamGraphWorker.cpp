@@ -1,0 +1,155 @@
+#include "playback/StreamGraphWorker.h"
+
+#include <vector>
+
+#include "playback/DeviceAddress.h"
+#include "playback/ProtocolCodes.h"
+
+// The worker does not look its panel up by window id: the panel hands over
+// its native window, its size and a copy of its source row when it starts the
+// worker, and the panel cannot go away while the worker runs because it joins
+// the worker before it is destroyed. So there is nothing to find and nothing
+// that can race with windows being created or destroyed.
+//
+// The media framework needs no per-thread initialisation here, so the first
+// and last steps of a graph-building thread (enter and leave the framework)
+// have no counterpart.
+
+namespace {
+
+using media::Result;
+
+constexpr int kExitOutOfRange = 0;
+constexpr int kExitDone = 1;
+
+// Status of a road: 0 when the source filter is in the graph and ready.
+using RoadStatus = int32_t;
+constexpr RoadStatus kRoadFailed = -1;
+
+RoadStatus AddFrameworkSource(media::Graph& graph, const std::string& pathOrUrl,
+                              StreamGraphFields& fields)
+{
+    fields.sourceFilter.reset();
+    const Result result = graph.AddSourceFilter(pathOrUrl, kSourceFilterName, fields.sourceFilter);
+    return result == Result::Ok ? 0 : kRoadFailed;
+}
+
+// The device road: the device source, configured with the mode, then
+// connected to the device; the first non-zero status ends the road.
+RoadStatus AddDeviceSource(const StreamGraphStart& start, media::Graph& graph,
+                           StreamGraphFields& fields)
+{
+    fields.sourceFilter.reset();
+    fields.sourceFilter = start.factory.CreateDeviceSource(start.cancel);
+    if (!fields.sourceFilter)
+        return kRoadFailed;
+    graph.AddFilter(fields.sourceFilter, kDeviceSourceFilterName);
+    const std::shared_ptr<media::DeviceSourceControl> control =
+        fields.sourceFilter->QueryDeviceSourceControl();
+    if (!control)
+        return kRoadFailed;
+
+    const DeviceAddress address = SplitDeviceAddress(start.source.address);
+    const uint32_t protocol = ProtocolCodeForSourceType(start.source.type);
+    RoadStatus status = control->SetMode(start.mode);
+    if (status != 0)
+        return status;
+    status = control->Connect(address.ipv4, address.port, protocol, start.source.channel);
+    if (status != 0)
+        return status;
+    control->SetWindow(start.window);
+    return 0;
+}
+
+RoadStatus AddSourceForType(const StreamGraphStart& start, media::Graph& graph,
+                            StreamGraphFields& fields)
+{
+    switch (start.source.type) {
+    case SourceTypeLocalFile:
+        return AddFrameworkSource(graph, start.source.address, fields);
+    case SourceTypeStreamUrl:
+        return AddFrameworkSource(graph, StreamUrlForAddress(start.source.address), fields);
+    default:
+        return AddDeviceSource(start, graph, fields);
+    }
+}
+
+// Creates the renderer drawing windowless into the panel's window over its
+// whole outer size, and adds it to the graph. False when it cannot be created.
+bool AddRenderer(const StreamGraphStart& start, media::Graph& graph, StreamGraphFields& fields)
+{
+    fields.renderer.reset();
+    fields.renderer = start.factory.CreateVideoRenderer(start.cancel);
+    if (!fields.renderer)
+        return false;
+    if (const auto config = fields.renderer->QueryRendererConfig())
+        config->SetRenderingMode(media::RenderingMode::Windowless);
+    fields.windowless.reset();
+    fields.windowless = fields.renderer->QueryWindowlessControl();
+    if (fields.windowless) {
+        fields.windowless->SetVideoClippingWindow(start.window);
+        media::Rect destination;
+        destination.right = start.outerWidth;
+        destination.bottom = start.outerHeight;
+        fields.windowless->SetVideoPosition(destination);
+    }
+    graph.AddFilter(fields.renderer, kRendererFilterName);
+    return true;
+}
+
+// Renders the source's pins in their own order until one renders completely.
+// A partial success counts as a failure and the next pin is tried. Without
+// any pins the result is a success: there is nothing left to connect. Pins
+// that cannot be enumerated start nothing.
+Result RenderSourcePins(media::Graph& graph, media::Filter& source)
+{
+    std::vector<media::PinPtr> pins;
+    if (!source.EnumPins(pins))
+        return Result::Failed;
+    Result result = Result::Ok;
+    for (const media::PinPtr& pin : pins) {
+        result = graph.Render(pin);
+        if (result == Result::Ok)
+            break;
+    }
+    return result;
+}
+
+} // namespace
+
+std::string StreamUrlForAddress(const std::string& address)
+{
+    return "axrtpu://" + address + "/mpeg4/media.amp";
+}
+
+int StreamGraphWorker(const StreamGraphStart& start, StreamGraphFields& fields,
+                      StreamGraphRequests& requests)
+{
+    if (!IsSourceNumber(start.sourceIndex))
+        return kExitOutOfRange;
+
+    fields.graph.reset();
+    fields.graph = start.factory.CreateGraph(start.cancel);
+    if (!fields.graph)
+        return kExitDone;
+    media::Graph& graph = *fields.graph;
+
+    if (AddSourceForType(start, graph, fields) != 0)
+        return kExitDone;
+    if (!AddRenderer(start, graph, fields))
+        return kExitDone;
+    const std::shared_ptr<media::MediaControl> control = graph.QueryMediaControl();
+
+    // The source filter is set here: every road that reaches this point has
+    // stored one, except a framework source that reported success without a
+    // filter, which has nothing to render.
+    if (!fields.sourceFilter)
+        return kExitDone;
+    if (RenderSourcePins(graph, *fields.sourceFilter) != Result::Ok || !control)
+        return kExitDone;
+
+    requests.PostPlayingColour();
+    control->Run();
+    requests.PostRefresh();
+    return kExitDone;
+}

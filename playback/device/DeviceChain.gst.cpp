@@ -1,0 +1,79 @@
+#include "playback/device/DeviceChain.gst.h"
+
+#include "playback/gstreamer/NetworkSource.gst.h"
+
+namespace device {
+
+namespace {
+
+// GstRTSPLowerTrans values.
+constexpr guint kLowerTransUdp = 0x1;
+constexpr guint kLowerTransTcp = 0x4;
+
+DeviceChain Rtsp(const std::string& url, bool udp)
+{
+    DeviceChain chain;
+    gstx::ElementRef source = gstx::MakeElement("rtspsrc");
+    if (!source)
+        return chain;
+    g_object_set(source.get(), "location", url.c_str(), "protocols",
+                 udp ? kLowerTransUdp : kLowerTransTcp, nullptr);
+    gstx::ConfigureNetworkSource(source.get());
+    chain.output = source.get();
+    chain.elements.push_back(source);
+    return chain;
+}
+
+DeviceChain HttpMjpeg(const std::string& url)
+{
+    DeviceChain chain;
+    gstx::ElementRef source = gstx::MakeElement("souphttpsrc");
+    gstx::ElementRef demux = gstx::MakeElement("multipartdemux");
+    if (!source || !demux)
+        return chain;
+    // A refused connection should fail now, not after three retries.
+    g_object_set(source.get(), "location", url.c_str(), "retries", 0, nullptr);
+    gstx::ConfigureNetworkSource(source.get());
+    // Without it the demuxer never announces its last output.
+    g_object_set(demux.get(), "single-stream", TRUE, nullptr);
+    chain.output = demux.get();
+    chain.elements = {source, demux};
+    return chain;
+}
+
+DeviceChain UdpTs(const std::string& url, uint32_t ipv4)
+{
+    DeviceChain chain;
+    gstx::ElementRef source = gstx::MakeElement("udpsrc");
+    gstx::ElementRef demux = gstx::MakeElement("tsdemux");
+    if (!source || !demux)
+        return chain;
+    g_object_set(source.get(), "uri", url.c_str(), nullptr);
+    // A unicast sender sends to us: listen on the port whatever its address.
+    if (!IsMulticastIpv4(ipv4))
+        g_object_set(source.get(), "address", "0.0.0.0", nullptr);
+    gstx::CapsPtr caps(gst_caps_from_string("video/mpegts, systemstream=(boolean)true"));
+    g_object_set(source.get(), "caps", caps.get(), nullptr);
+    chain.output = demux.get();
+    chain.elements = {source, demux};
+    return chain;
+}
+
+} // namespace
+
+DeviceChain BuildDeviceChain(Transport transport, const std::string& url, uint32_t ipv4)
+{
+    switch (transport) {
+    case Transport::Rtsp:
+        return Rtsp(url, false);
+    case Transport::RtspUdp:
+        return Rtsp(url, true);
+    case Transport::HttpMjpeg:
+        return HttpMjpeg(url);
+    case Transport::UdpTs:
+        return UdpTs(url, ipv4);
+    }
+    return DeviceChain();
+}
+
+} // namespace device

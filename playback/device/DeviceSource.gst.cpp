@@ -1,0 +1,315 @@
+#include "playback/device/DeviceSource.gst.h"
+
+#include "playback/device/DeviceChain.gst.h"
+#include "playback/device/ProtocolTable.h"
+#include "playback/gstreamer/GraphState.gst.h"
+#include "playback/gstreamer/GstPin.gst.h"
+#include "playback/gstreamer/PadValve.gst.h"
+#include "playback/gstreamer/StopElement.gst.h"
+
+#include <atomic>
+
+namespace device {
+
+// One connection attempt, shared with the callbacks of its elements.
+struct DeviceSource::Session {
+    std::weak_ptr<gstx::GraphState> graph;
+    GstElement* bin = nullptr; // the filter's bin; outlives the session's elements
+    // Guarded by the graph's mutex.
+    bool noMorePads = false;
+    bool capsSeen = false;
+
+    void Mark(bool Session::*flag)
+    {
+        if (auto state = graph.lock()) {
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                this->*flag = true;
+            }
+            state->Notify();
+        }
+    }
+};
+
+// Shared with the cancellation hook, which may run on another thread while
+// the filter is being released.
+struct DeviceSource::CancelState {
+    std::atomic<bool> cancelled{false};
+    gstx::ElementRef bin;
+    std::mutex mutex;
+    std::weak_ptr<gstx::GraphState> graph; // of the pending Connect
+
+    void Cancel()
+    {
+        cancelled = true;
+        // Stopping the elements aborts a pending connect or read at once.
+        gstx::DropValvesWithin(bin.get());
+        GstIterator* it = gst_bin_iterate_elements(GST_BIN(bin.get()));
+        gst_iterator_foreach(
+            it,
+            [](const GValue* item, gpointer) {
+                gstx::StopForGood(GST_ELEMENT(g_value_get_object(item)));
+            },
+            nullptr);
+        gst_iterator_free(it);
+        std::shared_ptr<gstx::GraphState> state;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            state = graph.lock();
+        }
+        if (state) {
+            // Taking the waiter's lock orders the flag before its next test.
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+            }
+            state->Notify();
+        }
+    }
+};
+
+namespace {
+
+using SessionHandle = std::shared_ptr<DeviceSource::Session>;
+
+void ReleaseSessionHandle(gpointer data)
+{
+    delete static_cast<SessionHandle*>(data);
+}
+
+void ReleaseSessionClosure(gpointer data, GClosure*)
+{
+    ReleaseSessionHandle(data);
+}
+
+GstPadProbeReturn WatchCaps(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_CAPS)
+        static_cast<SessionHandle*>(data)->get()->Mark(&DeviceSource::Session::capsSeen);
+    return GST_PAD_PROBE_OK;
+}
+
+// Each stream of the device becomes an output of the bin, held until it is
+// rendered.
+void OnStreamAdded(GstElement*, GstPad* pad, gpointer data)
+{
+    const SessionHandle& session = *static_cast<SessionHandle*>(data);
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
+        return;
+    GstPad* ghost = gst_ghost_pad_new(GST_PAD_NAME(pad), pad);
+    if (!ghost)
+        return;
+    gst_pad_add_probe(ghost, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, WatchCaps,
+                      new SessionHandle(session), ReleaseSessionHandle);
+    gstx::HoldPin(ghost);
+    gst_pad_set_active(ghost, TRUE);
+    gst_element_add_pad(session->bin, ghost);
+}
+
+void OnAllStreamsAdded(GstElement*, gpointer data)
+{
+    static_cast<SessionHandle*>(data)->get()->Mark(&DeviceSource::Session::noMorePads);
+}
+
+bool AddAndLink(GstElement* bin, const std::vector<gstx::ElementRef>& elements)
+{
+    GstElement* previous = nullptr;
+    for (const gstx::ElementRef& element : elements) {
+        if (!gst_bin_add(GST_BIN(bin), element.get()))
+            return false;
+        if (previous && !gst_element_link(previous, element.get()))
+            return false;
+        previous = element.get();
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<DeviceSource> DeviceSource::Create(const media::CancellationPtr& cancel,
+                                                   std::string tablePath)
+{
+    gstx::ElementRef bin = gstx::ElementRef::Sink(gst_bin_new(nullptr));
+    if (!bin)
+        return nullptr;
+    std::shared_ptr<DeviceSource> source(new DeviceSource(bin, std::move(tablePath)));
+    std::shared_ptr<CancelState> state = source->m_cancelState;
+    source->m_cancel = gstx::CancelSubscription(cancel, [state] { state->Cancel(); });
+    return source;
+}
+
+DeviceSource::DeviceSource(gstx::ElementRef bin, std::string tablePath)
+    : m_bin(std::move(bin)), m_tablePath(std::move(tablePath)),
+      m_cancelState(std::make_shared<CancelState>())
+{
+    m_cancelState->bin = m_bin;
+}
+
+DeviceSource::~DeviceSource()
+{
+    EndSession();
+}
+
+bool DeviceSource::EnumPins(std::vector<media::PinPtr>& pins)
+{
+    pins = gstx::PinsOf(m_bin.get());
+    return true;
+}
+
+std::shared_ptr<media::DeviceSourceControl> DeviceSource::QueryDeviceSourceControl()
+{
+    return std::shared_ptr<media::DeviceSourceControl>(shared_from_this(), this);
+}
+
+int32_t DeviceSource::Connect(uint32_t ipv4NetworkOrder, int32_t port, uint32_t protocol,
+                              int32_t channel)
+{
+    if (m_cancelState->cancelled)
+        return kDeviceCancelled;
+    if (!gstx::GraphStateOf(GST_ELEMENT(GST_OBJECT_PARENT(m_bin.get()))))
+        return kDeviceNotInGraph;
+    ProtocolTable table = ProtocolTable::Load(m_tablePath);
+    const ProtocolEntry* entry = table.Find(protocol);
+    if (!entry)
+        return kDeviceUnknownProtocol;
+    // All bits set is what the address parser gives for text that is no
+    // address; no device answers there.
+    if (ipv4NetworkOrder == 0xFFFFFFFFu || port > 65535)
+        return kDeviceBadAddress;
+    if (port <= 0)
+        port = entry->defaultPort;
+    std::string url =
+        ExpandUrlTemplate(entry->urlTemplate, FormatIpv4(ipv4NetworkOrder), port, channel);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_url = url;
+    }
+    EndSession();
+    int32_t status = Open(*entry, url, ipv4NetworkOrder);
+    if (status != kDeviceOk)
+        EndSession();
+    return status;
+}
+
+int32_t DeviceSource::Open(const ProtocolEntry& entry, const std::string& url, uint32_t ipv4)
+{
+    auto graph = gstx::GraphStateOf(GST_ELEMENT(GST_OBJECT_PARENT(m_bin.get())));
+    if (!graph)
+        return kDeviceNotInGraph;
+    {
+        std::lock_guard<std::mutex> lock(m_cancelState->mutex);
+        m_cancelState->graph = graph;
+    }
+    DeviceChain chain = BuildDeviceChain(entry.transport, url, ipv4);
+    if (!chain.output)
+        return kDeviceRefused;
+    m_session = std::make_shared<Session>();
+    m_session->graph = graph;
+    m_session->bin = m_bin.get();
+    // Owned here, not by the session: the elements' callbacks own the
+    // session, and the session owning them would keep them alive forever.
+    m_elements = chain.elements;
+    if (!AddAndLink(m_bin.get(), chain.elements))
+        return kDeviceRefused;
+    g_signal_connect_data(chain.output, "pad-added", G_CALLBACK(OnStreamAdded),
+                          new SessionHandle(m_session), ReleaseSessionClosure, GConnectFlags(0));
+    g_signal_connect_data(chain.output, "no-more-pads", G_CALLBACK(OnAllStreamsAdded),
+                          new SessionHandle(m_session), ReleaseSessionClosure, GConnectFlags(0));
+
+    uint64_t errorsBefore;
+    {
+        std::lock_guard<std::mutex> lock(graph->mutex);
+        errorsBefore = graph->errorCount;
+    }
+    // A connected device streams: the whole graph plays from now on, and
+    // filters added later follow it.
+    gst_element_sync_state_with_parent(m_bin.get());
+    for (const gstx::ElementRef& element : chain.elements)
+        gst_element_sync_state_with_parent(element.get());
+    if (graph->SetState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        return m_cancelState->cancelled || graph->IsCancelled() ? kDeviceCancelled : kDeviceRefused;
+
+    std::unique_lock<std::mutex> lock(graph->mutex);
+    Session& session = *m_session;
+    gstx::GraphState::WaitEnd end =
+        graph->WaitFor(lock, kConnectWait, errorsBefore, [this, &session] {
+            return m_cancelState->cancelled || (session.noMorePads && session.capsSeen);
+        });
+    if (m_cancelState->cancelled || end == gstx::GraphState::WaitEnd::Cancelled)
+        return kDeviceCancelled;
+    if (end == gstx::GraphState::WaitEnd::Done)
+        return kDeviceOk;
+    return end == gstx::GraphState::WaitEnd::Error ? kDeviceRefused : kDeviceNoAnswer;
+}
+
+void DeviceSource::EndSession()
+{
+    std::shared_ptr<Session> session = std::move(m_session);
+    std::vector<gstx::ElementRef> elements = std::move(m_elements);
+    m_elements.clear();
+    if (!session)
+        return;
+    // Stopped first, so no streaming thread adds an output meanwhile; held
+    // data is let go before, or a streaming thread waiting with it would
+    // keep the elements from stopping.
+    gstx::DropValvesWithin(m_bin.get());
+    for (const gstx::ElementRef& element : elements) {
+        gstx::StopForGood(element.get());
+        if (GST_OBJECT_PARENT(element.get()) == GST_OBJECT(m_bin.get()))
+            gst_bin_remove(GST_BIN(m_bin.get()), element.get());
+    }
+    std::vector<gstx::PadRef> outputs;
+    GstIterator* it = gst_element_iterate_src_pads(m_bin.get());
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        outputs.push_back(gstx::PadRef::AddRef(GST_PAD(g_value_get_object(&item))));
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    for (const gstx::PadRef& pad : outputs) {
+        gst_pad_set_active(pad.get(), FALSE);
+        gst_element_remove_pad(m_bin.get(), pad.get());
+    }
+}
+
+int32_t DeviceSource::Disconnect()
+{
+    EndSession();
+    return kDeviceOk;
+}
+
+int32_t DeviceSource::SetWindow(media::NativeWindow window)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_window = window;
+    return kDeviceOk;
+}
+
+int32_t DeviceSource::SetMode(int32_t mode)
+{
+    if (mode < 1)
+        return kDeviceBadMode;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_mode = mode;
+    return kDeviceOk;
+}
+
+int32_t DeviceSource::Mode() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_mode;
+}
+
+media::NativeWindow DeviceSource::Window() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_window;
+}
+
+std::string DeviceSource::Url() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_url;
+}
+
+} // namespace device

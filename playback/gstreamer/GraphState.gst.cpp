@@ -1,0 +1,108 @@
+#include "playback/gstreamer/GraphState.gst.h"
+
+#include "playback/gstreamer/PadValve.gst.h"
+
+namespace gstx {
+
+namespace {
+
+GQuark StateQuark()
+{
+    static const GQuark quark = g_quark_from_static_string("pxw-graph-state");
+    return quark;
+}
+
+} // namespace
+
+void GraphState::Notify()
+{
+    changed.notify_all();
+}
+
+void GraphState::Cancel()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        cancelled = true;
+    }
+    Notify();
+    // Stopping the pipeline aborts whatever a source is blocked on (a
+    // connect, a read): it returns in about a millisecond at any moment.
+    StopPipeline();
+}
+
+void GraphState::StopPipeline()
+{
+    DropValvesWithin(pipeline.get());
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+}
+
+bool GraphState::IsCancelled()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return cancelled;
+}
+
+GstStateChangeReturn GraphState::SetState(GstState state)
+{
+    if (IsCancelled())
+        return GST_STATE_CHANGE_FAILURE;
+    GstStateChangeReturn result = gst_element_set_state(pipeline.get(), state);
+    if (IsCancelled()) {
+        // The cancel may have stopped the pipeline before this change ran.
+        StopPipeline();
+        return GST_STATE_CHANGE_FAILURE;
+    }
+    return result;
+}
+
+bool GraphState::EnsureStreaming()
+{
+    GstState current = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(pipeline.get(), &current, &pending, 0);
+    if (current >= GST_STATE_PAUSED || pending >= GST_STATE_PAUSED)
+        return !IsCancelled();
+    GstStateChangeReturn result = SetState(GST_STATE_PAUSED);
+    if (result == GST_STATE_CHANGE_NO_PREROLL)
+        result = SetState(GST_STATE_PLAYING);
+    return result != GST_STATE_CHANGE_FAILURE;
+}
+
+void GraphState::AddGate(GstPad* pad)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (running)
+        return;
+    SetValve(pad, ValveState::Hold);
+    gates.push_back(PadRef::AddRef(pad));
+}
+
+void GraphState::OpenGates()
+{
+    std::vector<PadRef> open;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        running = true;
+        open.swap(gates);
+    }
+    for (const PadRef& gate : open)
+        SetValve(gate.get(), ValveState::Open);
+}
+
+std::shared_ptr<GraphState> GraphStateOf(GstElement* pipeline)
+{
+    if (!pipeline)
+        return nullptr;
+    auto* weak = static_cast<std::weak_ptr<GraphState>*>(
+        g_object_get_qdata(G_OBJECT(pipeline), StateQuark()));
+    return weak ? weak->lock() : nullptr;
+}
+
+void AttachGraphState(GstElement* pipeline, const std::shared_ptr<GraphState>& state)
+{
+    // Weak: the state owns the pipeline, not the other way round.
+    g_object_set_qdata_full(G_OBJECT(pipeline), StateQuark(), new std::weak_ptr<GraphState>(state),
+                            [](gpointer p) { delete static_cast<std::weak_ptr<GraphState>*>(p); });
+}
+
+} // namespace gstx

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "playback/gstreamer/CancelSubscription.gst.h"
+#include "playback/gstreamer/GraphState.gst.h"
+#include "playback/media/Media.h"
+
+#include <memory>
+
+namespace gstx {
+
+// A filter graph as one GstPipeline. Built by one worker thread, then
+// stopped, edited and released by the user-interface thread after joining
+// that worker. Cancelling the worker's cancellation stops the pipeline from
+// the cancelling thread and makes every pending wait give up.
+class GstGraph : public media::Graph,
+                 public media::MediaControl,
+                 public std::enable_shared_from_this<GstGraph> {
+  public:
+    // Null when the pipeline cannot be made.
+    static std::shared_ptr<GstGraph> Create(const media::CancellationPtr& cancel);
+    ~GstGraph() override;
+
+    media::Result AddSourceFilter(const std::string& pathOrUrl, const std::string& name,
+                                  media::FilterPtr& filter) override;
+    media::Result AddFilter(const media::FilterPtr& filter, const std::string& name) override;
+    media::Result RemoveFilter(const media::FilterPtr& filter) override;
+    media::Result Render(const media::PinPtr& pin) override;
+    std::shared_ptr<media::MediaControl> QueryMediaControl() override;
+
+    // PLAYING, letting the decoded streams held during the build go.
+    media::Result Run() override;
+    // NULL: every element stops and lets go of its device and window.
+    media::Result Stop() override;
+
+    GstElement* Pipeline() const { return m_state->pipeline.get(); }
+
+  private:
+    GstGraph(std::shared_ptr<GraphState> state, const media::CancellationPtr& cancel);
+
+    std::shared_ptr<GraphState> m_state;
+    BusListener m_busListener;
+    CancelSubscription m_cancel;
+};
+
+} // namespace gstx

@@ -1,0 +1,95 @@
+#include "playback/gstreamer/GstPin.gst.h"
+
+#include "playback/gstreamer/PadValve.gst.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gstx {
+
+namespace {
+
+// 0 for video, 1 for anything else.
+int MediaRank(GstPad* pad)
+{
+    CapsPtr caps(gst_pad_get_current_caps(pad));
+    if (caps && gst_caps_get_size(caps.get()) > 0) {
+        const GstStructure* s = gst_caps_get_structure(caps.get(), 0);
+        const char* name = gst_structure_get_name(s);
+        if (g_str_has_prefix(name, "video/") || g_str_has_prefix(name, "image/"))
+            return 0;
+        const char* media = gst_structure_get_string(s, "media");
+        if (media)
+            return std::strcmp(media, "video") == 0 ? 0 : 1;
+        if (g_str_has_prefix(name, "audio/"))
+            return 1;
+    }
+    GCharPtr padName(gst_pad_get_name(pad));
+    return g_str_has_prefix(padName.get(), "video") ? 0 : 1;
+}
+
+} // namespace
+
+std::string GstPin::Name() const
+{
+    GCharPtr name(gst_pad_get_name(m_pad.get()));
+    return name ? name.get() : "";
+}
+
+std::vector<media::PinPtr> PinsOf(GstElement* element)
+{
+    std::vector<std::pair<int, PadRef>> pads;
+    GstIterator* it = gst_element_iterate_src_pads(element);
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK: {
+            auto* pad = static_cast<GstPad*>(g_value_get_object(&item));
+            pads.emplace_back(MediaRank(pad), PadRef::AddRef(pad));
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            pads.clear();
+            gst_iterator_resync(it);
+            break;
+        default:
+            done = true;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    std::stable_sort(pads.begin(), pads.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<media::PinPtr> pins;
+    for (auto& entry : pads)
+        pins.push_back(std::make_shared<GstPin>(std::move(entry.second)));
+    return pins;
+}
+
+void HoldPin(GstPad* pad)
+{
+    SetValve(pad, ValveState::Hold);
+}
+
+void ReleasePin(GstPad* pad)
+{
+    SetValve(pad, ValveState::Open);
+    GstElement* owner = gst_pad_get_parent_element(pad);
+    if (!owner)
+        return;
+    GstIterator* it = gst_element_iterate_src_pads(owner);
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* other = static_cast<GstPad*>(g_value_get_object(&item));
+        if (other != pad && ValveOf(other) == ValveState::Hold)
+            SetValve(other, ValveState::Drop);
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    gst_object_unref(owner);
+}
+
+} // namespace gstx

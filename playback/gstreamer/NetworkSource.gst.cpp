@@ -1,0 +1,32 @@
+#include "playback/gstreamer/NetworkSource.gst.h"
+
+namespace gstx {
+
+namespace {
+
+bool IsA(GstElement* element, const char* typeName)
+{
+    GType type = g_type_from_name(typeName);
+    return type && g_type_is_a(G_OBJECT_TYPE(element), type);
+}
+
+} // namespace
+
+bool IsRtspSource(GstElement* element)
+{
+    return element && IsA(element, "GstRTSPSrc");
+}
+
+void ConfigureNetworkSource(GstElement* element)
+{
+    if (!element)
+        return;
+    const guint64 timeoutUs = guint64(kNetworkTimeoutSeconds) * G_USEC_PER_SEC;
+    if (IsRtspSource(element)) {
+        g_object_set(element, "latency", kRtspLatencyMs, "tcp-timeout", timeoutUs, nullptr);
+    } else if (IsA(element, "GstSoupHTTPSrc")) {
+        g_object_set(element, "timeout", kNetworkTimeoutSeconds, nullptr);
+    }
+}
+
+} // namespace gstx

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <gst/gst.h>
+
+namespace gstx {
+
+// Jitter buffer of the RTSP sources: short, because every picture waits this
+// long before it is shown (the element's default is two seconds).
+constexpr guint kRtspLatencyMs = 200;
+// A camera that accepts a connection but never answers is given up after
+// this long by the elements themselves (their defaults are 15 to 20 s).
+constexpr guint kNetworkTimeoutSeconds = 5;
+
+// True for rtspsrc and anything derived from it (the axrtpu source).
+bool IsRtspSource(GstElement* element);
+
+// Applies the settings above to an RTSP or HTTP source; other elements are
+// left as they are.
+void ConfigureNetworkSource(GstElement* element);
+
+} // namespace gstx

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <gst/gst.h>
+
+namespace gstx {
+
+// A valve on a source pad's data (buffers; events pass): Hold keeps the data
+// waiting on its streaming thread, Open lets it flow, Drop discards it.
+//
+// Holding waits inside a probe callback instead of using a blocking probe:
+// a blocked stream holds stream locks that stopping its upstream elements
+// needs, which deadlocks a stop. A held valve therefore gives up holding and
+// drops as soon as any element above the pad is asked to leave PAUSED, or
+// when DropValvesWithin is called for an element that owns it.
+//
+// Thread contract: any thread.
+enum class ValveState { Hold, Open, Drop };
+
+void SetValve(GstPad* pad, ValveState state);
+// Hold when the pad has a valve that holds; Open when it has none.
+ValveState ValveOf(GstPad* pad);
+// Every held valve on a pad inside `element` (or on `element`'s own pads)
+// drops from now on. Called before stopping elements.
+void DropValvesWithin(GstElement* element);
+
+} // namespace gstx

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <gst/gst.h>
+
+namespace gstx {
+
+// Stops one element inside a graph for good: its state is locked first, so a
+// state change of its bin running on another thread (a cancel stopping the
+// whole graph) cannot start it again between this stop and its removal.
+// Any thread.
+inline void StopForGood(GstElement* element)
+{
+    gst_element_set_locked_state(element, TRUE);
+    gst_element_set_state(element, GST_STATE_NULL);
+}
+
+} // namespace gstx

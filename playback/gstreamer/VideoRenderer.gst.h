@@ -1,0 +1,57 @@
+#pragma once
+
+#include "playback/gstreamer/GstFilterBase.gst.h"
+#include "playback/gstreamer/GstRef.gst.h"
+
+#include <memory>
+#include <mutex>
+
+namespace gstx {
+
+// The renderer ("Render"): videoconvert ! videoscale ! ximagesink in one bin,
+// drawing into a native X11 window through GstVideoOverlay. The picture is
+// scaled to fill the window and follows it when the window is resized.
+// (xvimagesink has no port under a virtual X server and glimagesink costs far
+// more CPU in software GL, so the plain X image sink it is.)
+class VideoRenderer : public GstFilterBase,
+                      public media::RendererConfig,
+                      public media::WindowlessControl,
+                      public std::enable_shared_from_this<VideoRenderer> {
+  public:
+    // Null when the video elements are not installed.
+    static std::shared_ptr<VideoRenderer> Create();
+
+    // A renderer has no output pins.
+    bool EnumPins(std::vector<media::PinPtr>& pins) override;
+    std::shared_ptr<media::RendererConfig> QueryRendererConfig() override;
+    std::shared_ptr<media::WindowlessControl> QueryWindowlessControl() override;
+    GstElement* Element() const override { return m_bin.get(); }
+    bool IsVideoRenderer() const override { return true; }
+
+    // Only windowless drawing into a given window is offered.
+    media::Result SetRenderingMode(media::RenderingMode mode) override;
+    media::Result SetVideoClippingWindow(media::NativeWindow window) override;
+    // Kept for reference; the sink scales the whole picture to its window.
+    media::Result SetVideoPosition(const media::Rect& destination) override;
+    void RepaintVideo() override;
+
+    GstElement* Sink() const { return m_sink.get(); }
+    media::Rect VideoPosition() const;
+
+  private:
+    VideoRenderer(ElementRef bin, ElementRef sink) : m_bin(std::move(bin)), m_sink(std::move(sink))
+    {
+    }
+
+    ElementRef m_bin;
+    ElementRef m_sink;
+    mutable std::mutex m_mutex;
+    media::Rect m_position;
+};
+
+// Answers a sink's "prepare-window-handle" request from the bus with the
+// window its renderer was given. True when the message was such a request.
+// Any thread.
+bool HandleWindowRequest(GstMessage* message);
+
+} // namespace gstx

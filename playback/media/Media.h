@@ -1,0 +1,140 @@
+#pragma once
+
+// The small media-framework interface the stream worker is written against.
+// It has exactly the operations the worker and the panel use: a graph that
+// takes source filters and filters, renders one pin at a time, runs and stops;
+// filters with pins and optional control interfaces; a renderer drawing into a
+// native window. Two implementations exist: the GStreamer backend
+// (playback/gstreamer) and a scripted test double (tests/support).
+//
+// Thread contract: objects are created and driven by one stream worker thread,
+// then handed to the user-interface thread, which only touches them after it
+// has joined that worker. The one exception is Cancellation::Cancel, which any
+// thread may call at any time to make pending blocking calls give up.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace media {
+
+// The three meanings of a framework result: complete success (S_OK),
+// partial success (some but not all of the work done) and failure.
+enum class Result { Ok, Partial, Failed };
+
+// An X11 window id.
+using NativeWindow = unsigned long;
+
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Lets the user-interface thread abort what a worker is waiting for (a camera
+// that never answers, a decoder that never exposes its pads). Hooks run once,
+// on the thread that cancels, or at once when subscribing after the cancel.
+class Cancellation {
+public:
+    void Cancel();
+    bool IsCancelled() const;
+    // Returns an id for Unsubscribe.
+    int Subscribe(std::function<void()> hook);
+    void Unsubscribe(int id);
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_cancelled = false;
+    int m_nextId = 1;
+    std::vector<std::pair<int, std::function<void()>>> m_hooks;
+};
+using CancellationPtr = std::shared_ptr<Cancellation>;
+
+// Control interface of the device source ("Ostrel Source"). Results are
+// status codes: 0 success, anything else failure.
+class DeviceSourceControl {
+public:
+    virtual ~DeviceSourceControl() = default;
+    virtual int32_t Connect(uint32_t ipv4NetworkOrder, int32_t port, uint32_t protocol,
+                            int32_t channel) = 0;
+    virtual int32_t Disconnect() = 0;
+    virtual int32_t SetWindow(NativeWindow window) = 0;
+    virtual int32_t SetMode(int32_t mode) = 0;
+};
+
+enum class RenderingMode { Windowed = 1, Windowless = 2 };
+
+// The renderer's configuration interface.
+class RendererConfig {
+public:
+    virtual ~RendererConfig() = default;
+    virtual Result SetRenderingMode(RenderingMode mode) = 0;
+};
+
+// The renderer's windowless control: where and how large it draws.
+class WindowlessControl {
+public:
+    virtual ~WindowlessControl() = default;
+    virtual Result SetVideoClippingWindow(NativeWindow window) = 0;
+    // No source rectangle: the whole picture goes to the destination.
+    virtual Result SetVideoPosition(const Rect& destination) = 0;
+    // The window was exposed and needs the current picture again (UI thread).
+    virtual void RepaintVideo() = 0;
+};
+
+class Pin {
+public:
+    virtual ~Pin() = default;
+    virtual std::string Name() const = 0;
+};
+using PinPtr = std::shared_ptr<Pin>;
+
+class Filter {
+public:
+    virtual ~Filter() = default;
+    // The filter's output pins in its own order. False when the pins cannot be
+    // enumerated at all (nothing is rendered then).
+    virtual bool EnumPins(std::vector<PinPtr>& pins) = 0;
+    // Optional interfaces; null when the filter does not offer them.
+    virtual std::shared_ptr<DeviceSourceControl> QueryDeviceSourceControl() { return nullptr; }
+    virtual std::shared_ptr<RendererConfig> QueryRendererConfig() { return nullptr; }
+    virtual std::shared_ptr<WindowlessControl> QueryWindowlessControl() { return nullptr; }
+};
+using FilterPtr = std::shared_ptr<Filter>;
+
+class MediaControl {
+public:
+    virtual ~MediaControl() = default;
+    virtual Result Run() = 0;
+    virtual Result Stop() = 0;
+};
+
+class Graph {
+public:
+    virtual ~Graph() = default;
+    // Adds the framework's own source for a file path or URL under `name`;
+    // `filter` receives it (it may be set even on failure).
+    virtual Result AddSourceFilter(const std::string& pathOrUrl, const std::string& name,
+                                   FilterPtr& filter) = 0;
+    virtual Result AddFilter(const FilterPtr& filter, const std::string& name) = 0;
+    virtual Result RemoveFilter(const FilterPtr& filter) = 0;
+    // Builds and connects everything downstream of `pin`, using the renderer
+    // already in the graph for video: Ok when every stream was connected,
+    // Partial when some could not be, Failed when nothing could.
+    virtual Result Render(const PinPtr& pin) = 0;
+    virtual std::shared_ptr<MediaControl> QueryMediaControl() = 0;
+};
+using GraphPtr = std::shared_ptr<Graph>;
+
+// Creates the framework's objects. Each returns null on failure. The
+// cancellation is the one of the worker that creates them.
+class Factory {
+public:
+    virtual ~Factory() = default;
+    virtual GraphPtr CreateGraph(const CancellationPtr& cancel) = 0;
+    virtual FilterPtr CreateVideoRenderer(const CancellationPtr& cancel) = 0;
+    virtual FilterPtr CreateDeviceSource(const CancellationPtr& cancel) = 0;
+};
+
+} // namespace media

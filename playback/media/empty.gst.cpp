@@ -1,0 +1,1 @@
+// Keeps the GStreamer library target non-empty while the backend grows.

@@ -1,0 +1,348 @@
+#include "presets/PresetFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <istream>
+#include <limits>
+#include <random>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// White space as the C locale's scanf skips it.
+bool IsScanSpace(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// One "%d" conversion: skips white space, takes an optional sign and then
+// requires at least one digit. Values outside the 32-bit range saturate
+// (scanf leaves them undefined).
+bool ScanInteger(std::streambuf& in, int32_t& value)
+{
+    using Traits = std::streambuf::traits_type;
+    int c = in.sgetc();
+    while (c != Traits::eof() && IsScanSpace(c))
+        c = in.snextc();
+    bool negative = false;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        c = in.snextc();
+    }
+    if (c == Traits::eof() || !IsDigit(c))
+        return false;
+    const int64_t limit = negative ? -int64_t(std::numeric_limits<int32_t>::min())
+                                   : int64_t(std::numeric_limits<int32_t>::max());
+    int64_t magnitude = 0;
+    while (c != Traits::eof() && IsDigit(c)) {
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > limit)
+            magnitude = limit;
+        c = in.snextc();
+    }
+    value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+std::string ErrorText(const char* what, const std::string& path, int error)
+{
+    return std::string(what) + " " + path + ": " + std::strerror(error);
+}
+
+// A file descriptor closed when it goes out of scope unless closed before.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return m_fd; }
+    bool Close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int m_fd;
+};
+
+// A temporary file removed when it goes out of scope unless released.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(std::string path) : m_path(std::move(path)) {}
+    ~TemporaryFile()
+    {
+        if (!m_path.empty())
+            ::unlink(m_path.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& path() const { return m_path; }
+    void Release() { m_path.clear(); }
+
+  private:
+    std::string m_path;
+};
+
+bool WriteAll(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+// Creates a new, hidden file in `directory` whose name cannot match
+// "*.preset", so a crash never leaves anything the preset list would show.
+// Opening with O_EXCL and mode 0666 lets the kernel apply the file-creation
+// mask the way it does for any new file.
+int CreateTemporaryIn(const std::string& directory, std::string& path)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<int> pick(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = ".pending-preset-";
+        for (int i = 0; i < 8; ++i)
+            name += kLetters[pick(random)];
+        path = directory + "/" + name;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Feeds an istream from a file descriptor it does not own.
+class DescriptorBuffer : public std::streambuf {
+  public:
+    explicit DescriptorBuffer(int fd) : m_fd(fd) {}
+
+  protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        ssize_t got;
+        do {
+            got = ::read(m_fd, m_buffer, sizeof m_buffer);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return traits_type::eof();
+        setg(m_buffer, m_buffer, m_buffer + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+  private:
+    int m_fd;
+    char m_buffer[4096];
+};
+
+int32_t Clamp(int32_t value, int32_t low, int32_t high)
+{
+    return value < low ? low : value > high ? high : value;
+}
+
+void SyncDirectory(const std::string& directory)
+{
+    FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0)
+        ::fsync(fd.get());
+}
+
+} // namespace
+
+std::string FormatPreset(int32_t mode, const std::vector<PresetWindow>& windows)
+{
+    std::string text;
+    char line[160];
+    std::snprintf(line, sizeof line, "%d %d %d %d %d %d %d %d %d %d\n", PresetRecordMode, mode, 0,
+                  0, 0, 0, 0, 0, 0, 0);
+    text += line;
+    for (const PresetWindow& w : windows) {
+        std::snprintf(line, sizeof line, "%d %d %d %d %d %d %d %d %d %d\n", PresetRecordWindow,
+                      w.source, w.x, w.y, w.width, w.height, 0, 0, 0, 0);
+        text += line;
+    }
+    return text;
+}
+
+void ReadPresetRecords(std::istream& in, const std::function<bool(const PresetRecord&)>& visit)
+{
+    std::streambuf* buffer = in.rdbuf();
+    if (!buffer)
+        return;
+    for (;;) {
+        int32_t fields[kPresetRecordFields];
+        for (int32_t& field : fields) {
+            if (!ScanInteger(*buffer, field))
+                return;
+        }
+        PresetRecord record;
+        record.kind = fields[0];
+        if (record.kind == PresetRecordMode) {
+            record.mode = fields[1];
+        } else if (record.kind == PresetRecordWindow) {
+            record.window = PresetWindow{fields[1], fields[2], fields[3], fields[4], fields[5]};
+        } else {
+            continue;
+        }
+        if (!visit(record))
+            return;
+    }
+}
+
+std::vector<PresetRecord> ReadPresetRecordsText(std::string_view text)
+{
+    std::istringstream in{std::string(text)};
+    std::vector<PresetRecord> records;
+    ReadPresetRecords(in, [&records](const PresetRecord& record) {
+        records.push_back(record);
+        return true;
+    });
+    return records;
+}
+
+bool ReadPresetFile(const std::string& path, const std::function<bool(const PresetRecord&)>& visit)
+{
+    if (path.find('\0') != std::string::npos)
+        return false;
+    // Non-blocking so that opening a FIFO does not wait for a writer.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    DescriptorBuffer buffer(fd.get());
+    std::istream in(&buffer);
+    ReadPresetRecords(in, visit);
+    return true;
+}
+
+PresetWindow ClampToWindowSystem(const PresetWindow& window)
+{
+    PresetWindow clamped = window;
+    clamped.x = Clamp(window.x, -32768, 32767);
+    clamped.y = Clamp(window.y, -32768, 32767);
+    clamped.width = Clamp(window.width, 1, kMaxPresetWindowSide);
+    clamped.height = Clamp(window.height, 1, kMaxPresetWindowSide);
+    return clamped;
+}
+
+std::string PresetLabel(std::string_view fileName)
+{
+    const size_t dot = fileName.rfind('.');
+    return std::string(dot == std::string_view::npos ? fileName : fileName.substr(0, dot));
+}
+
+std::string PresetFilePath(std::string_view directory, std::string_view label)
+{
+    std::string path(directory);
+    path += '/';
+    path += label;
+    path += ".preset";
+    return path;
+}
+
+std::string PresetDirectory()
+{
+    std::vector<char> buffer(256);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return "Presets";
+        buffer.resize(buffer.size() * 2);
+    }
+    std::string directory = buffer.data();
+    if (directory.empty() || directory.back() != '/')
+        directory += '/';
+    return directory + "Presets";
+}
+
+PresetNameCheck CheckPresetName(std::string_view directory, std::string_view name)
+{
+    if (name.empty())
+        return PresetNameCheck::Empty;
+    // Anything at the path counts, a directory or a dangling link as much as
+    // a file, so that a new preset never replaces or writes through it.
+    const std::string path = PresetFilePath(directory, name);
+    struct stat info;
+    if (path.find('\0') == std::string::npos && ::lstat(path.c_str(), &info) == 0)
+        return PresetNameCheck::Exists;
+    if (name.find(' ') != std::string_view::npos)
+        return PresetNameCheck::HasSpace;
+    if (name.find('/') != std::string_view::npos)
+        return PresetNameCheck::HasSlash;
+    return PresetNameCheck::Ok;
+}
+
+const char* PresetNameMessage(PresetNameCheck check)
+{
+    switch (check) {
+    case PresetNameCheck::Empty:
+        return "Empty Preset name specified";
+    case PresetNameCheck::Exists:
+        return "A Preset already exists with the same name";
+    case PresetNameCheck::HasSpace:
+        return "You cannot specify spaces in a Preset name";
+    case PresetNameCheck::HasSlash:
+        return "You cannot specify a / in a Preset name";
+    case PresetNameCheck::Ok:
+        break;
+    }
+    return "";
+}
+
+std::string WritePresetFile(const std::string& path, std::string_view content)
+{
+    if (path.find('\0') != std::string::npos)
+        return "a file name cannot hold a NUL character";
+    const size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "."
+                                  : slash == 0               ? "/"
+                                                             : path.substr(0, slash);
+
+    std::string temporaryPath;
+    FileDescriptor fd(CreateTemporaryIn(directory, temporaryPath));
+    if (fd.get() < 0)
+        return ErrorText("cannot create a temporary file in", directory, errno);
+    TemporaryFile temporary(temporaryPath);
+
+    if (!WriteAll(fd.get(), content))
+        return ErrorText("cannot write", temporary.path(), errno);
+    if (::fsync(fd.get()) != 0)
+        return ErrorText("cannot flush", temporary.path(), errno);
+    if (!fd.Close())
+        return ErrorText("cannot close", temporary.path(), errno);
+    if (::rename(temporary.path().c_str(), path.c_str()) != 0)
+        return ErrorText("cannot create", path, errno);
+    temporary.Release();
+    SyncDirectory(directory);
+    return {};
+}

@@ -1,0 +1,98 @@
+// Adding and deleting presets, and the three exclusive radio buttons of the
+// preset page.
+
+#include <wx/listctrl.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "app/ApplicationFrame.wx.h"
+#include "app/Globals.wx.h"
+#include "playback/IPPanel.wx.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetPage.wx.h"
+#include "presets/PresetPageSupport.wx.h"
+#include "workspace/IPFrame.wx.h"
+
+namespace {
+
+// Every layout window in list order, with its outer rectangle: a floating
+// window keeps its caption and border in the saved size.
+std::vector<PresetWindow> WallWindows()
+{
+    std::vector<PresetWindow> windows;
+    for (IPFrame* frame : g_frames) {
+        const wxPoint position = frame->GetPosition();
+        const wxSize size = frame->GetSize();
+        const int32_t source = frame->m_panel ? frame->m_panel->m_sourceIndex : -1;
+        windows.push_back(PresetWindow{source, position.x, position.y, size.x, size.y});
+    }
+    return windows;
+}
+
+void SetRadioOff(const char* name)
+{
+    if (auto* radio = FindControl<wxRadioButton>(name))
+        radio->SetValue(false);
+}
+
+} // namespace
+
+void ApplicationFrame::OnAddPreset(wxCommandEvent&)
+{
+    auto* nameField = FindControl<wxTextCtrl>("ID_PRESET_NAME");
+    if (!nameField)
+        return;
+    const std::string name = ToFileName(nameField->GetValue());
+    const std::string directory = PresetDirectory();
+
+    const PresetNameCheck check = CheckPresetName(directory, name);
+    if (check != PresetNameCheck::Ok) {
+        ShowPresetMessage(PresetNameMessage(check), "Error", wxOK | wxICON_INFORMATION);
+        return;
+    }
+
+    // The checks leave no way out of the folder: "/" is refused, and "." or
+    // ".." only become the files "..preset" and "...preset" inside it.
+    const std::string path = PresetFilePath(directory, name);
+    const std::string error = WritePresetFile(path, FormatPreset(g_pxwMode, WallWindows()));
+    if (!error.empty()) {
+        wxLogError("Cannot create the preset file '%s' (%s).", wxString::FromUTF8(path),
+                   wxString::FromUTF8(error));
+        return;
+    }
+
+    ShowPresetMessage("Preset has been successfully added.", "Add Preset",
+                      wxOK | wxICON_INFORMATION);
+    nameField->ChangeValue(wxEmptyString);
+    FillPresetList();
+}
+
+void ApplicationFrame::OnDeletePreset(wxCommandEvent&)
+{
+    const std::string path = SelectedPresetPath();
+    if (path.empty())
+        return;
+    if (ShowPresetMessage("Are you sure you want to delete this Preset?", "Warning",
+                          wxYES_NO | wxICON_QUESTION) == wxID_YES)
+        std::remove(path.c_str()); // a preset that is already gone needs no message
+    FillPresetList();
+}
+
+void ApplicationFrame::OnPresetAll(wxCommandEvent&)
+{
+    SetRadioOff("ID_PRESET_CAMERA");
+    SetRadioOff("ID_PRESET_WINDOW");
+}
+
+void ApplicationFrame::OnPresetCamera(wxCommandEvent&)
+{
+    SetRadioOff("ID_PRESET_ALL");
+    SetRadioOff("ID_PRESET_WINDOW");
+}
+
+void ApplicationFrame::OnPresetWindow(wxCommandEvent&)
+{
+    SetRadioOff("ID_PRESET_ALL");
+    SetRadioOff("ID_PRESET_CAMERA");
+}

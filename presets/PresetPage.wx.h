@@ -1,0 +1,4 @@
+#pragma once
+
+// Refills ID_PRESET_LIST from the working directory's "Presets" folder.
+void FillPresetList();

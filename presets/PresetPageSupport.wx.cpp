@@ -1,0 +1,31 @@
+#include "presets/PresetPageSupport.wx.h"
+
+#include <wx/listctrl.h>
+
+#include "app/ApplicationFrame.wx.h"
+#include "app/Globals.wx.h"
+#include "presets/PresetFile.h"
+
+std::string ToFileName(const wxString& name)
+{
+    const wxCharBuffer bytes = name.mb_str(*wxConvFileName);
+    if (bytes.length() == 0 && !name.empty())
+        return name.utf8_string(); // not representable: keep the name rather than lose it
+    return std::string(bytes.data(), bytes.length());
+}
+
+std::string SelectedPresetPath()
+{
+    auto* list = FindControl<wxListCtrl>("ID_PRESET_LIST");
+    if (!list)
+        return {};
+    const long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row < 0)
+        return {};
+    return PresetFilePath(PresetDirectory(), ToFileName(list->GetItemText(row)));
+}
+
+int ShowPresetMessage(const wxString& text, const wxString& caption, long style)
+{
+    return wxMessageDialog(g_appFrame, text, caption, style).ShowModal();
+}

@@ -1,0 +1,91 @@
+/* A small RTSP server for tests and benchmarks on 127.0.0.1.
+ *
+ *   rtsp-test-server [--port N] [--colour 0xAARRGGBB] [--size WxH] [--audio]
+ *                    [--tcp-only] [--mount /path]...
+ *
+ * Serves a live H.264 picture of one solid colour (and a tone with --audio)
+ * at every mount (default: /live, /axis-media/media.amp, /mpeg4/media.amp),
+ * over RTP on TCP or UDP as the client asks (TCP only with --tcp-only). Port 0 (the default) takes
+ * any free port. Prints "PORT <n>" on standard output once it listens, then runs until it is
+ * killed. */
+#include <gst/gst.h>
+#include <gst/rtsp-server/rtsp-server.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+int main(int argc, char** argv)
+{
+    const char* port = "0";
+    const char* colour = "0xff00ff00";
+    const char* size = "320x240";
+    gboolean audio = FALSE;
+    gboolean tcpOnly = FALSE;
+    const char* mounts[16];
+    int mountCount = 0;
+
+    gst_init(&argc, &argv);
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--port") == 0 && i + 1 < argc)
+            port = argv[++i];
+        else if (strcmp(argv[i], "--colour") == 0 && i + 1 < argc)
+            colour = argv[++i];
+        else if (strcmp(argv[i], "--size") == 0 && i + 1 < argc)
+            size = argv[++i];
+        else if (strcmp(argv[i], "--audio") == 0)
+            audio = TRUE;
+        else if (strcmp(argv[i], "--tcp-only") == 0)
+            tcpOnly = TRUE;
+        else if (strcmp(argv[i], "--mount") == 0 && i + 1 < argc && mountCount < 16)
+            mounts[mountCount++] = argv[++i];
+        else {
+            fprintf(stderr, "rtsp-test-server: unknown argument %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (mountCount == 0) {
+        mounts[mountCount++] = "/live";
+        mounts[mountCount++] = "/axis-media/media.amp";
+        mounts[mountCount++] = "/mpeg4/media.amp";
+    }
+    int width = 320, height = 240;
+    if (sscanf(size, "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+        fprintf(stderr, "rtsp-test-server: bad size %s\n", size);
+        return 2;
+    }
+
+    gchar* launch =
+        g_strdup_printf("( videotestsrc is-live=true pattern=solid-color foreground-color=%s "
+                        "! video/x-raw,width=%d,height=%d,framerate=15/1 "
+                        "! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 "
+                        "! rtph264pay name=pay0 pt=96 config-interval=1 %s )",
+                        colour, width, height,
+                        audio ? "audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 "
+                                "! alawenc ! rtppcmapay name=pay1 pt=8"
+                              : "");
+
+    GstRTSPServer* server = gst_rtsp_server_new();
+    gst_rtsp_server_set_address(server, "127.0.0.1");
+    gst_rtsp_server_set_service(server, port);
+    GstRTSPMountPoints* points = gst_rtsp_server_get_mount_points(server);
+    GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
+    gst_rtsp_media_factory_set_launch(factory, launch);
+    if (tcpOnly)
+        gst_rtsp_media_factory_set_protocols(factory, GST_RTSP_LOWER_TRANS_TCP);
+    for (int i = 0; i < mountCount; ++i)
+        gst_rtsp_mount_points_add_factory(points, mounts[i], g_object_ref(factory));
+    g_object_unref(factory);
+    g_object_unref(points);
+    g_free(launch);
+
+    if (gst_rtsp_server_attach(server, NULL) == 0) {
+        fprintf(stderr, "rtsp-test-server: cannot listen on port %s\n", port);
+        return 1;
+    }
+    printf("PORT %d\n", gst_rtsp_server_get_bound_port(server));
+    fflush(stdout);
+    GMainLoop* loop = g_main_loop_new(NULL, FALSE);
+    g_main_loop_run(loop);
+    return 0;
+}

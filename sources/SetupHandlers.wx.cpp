@@ -1,0 +1,185 @@
+// Handlers of the source setup page: the input list, the type choice, the
+// address and channel fields, Browse, Apply, Remove and the frame-rate box.
+// Controls are found at each use; a control the layout lacks skips its step.
+
+#include "app/ApplicationFrame.wx.h"
+#include "app/Globals.wx.h"
+#include "app/LeadingInteger.h"
+#include "playback/IPPanel.wx.h"
+#include "sources/AddressText.wx.h"
+#include "sources/SetupPanel.wx.h"
+#include "sources/SourceIcons.h"
+#include "sources/SourceTable.h"
+#include "workspace/IPFrame.wx.h"
+
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+
+#include <vector>
+
+namespace {
+
+constexpr const char* kDemoAddress = "Ostrel OpenGL demo";
+
+void EnableControl(const char* name, bool enable)
+{
+    if (auto* control = FindControl<wxWindow>(name))
+        control->Enable(enable);
+}
+
+// Text set from code sends no event, so no handler runs for it.
+void SetFieldText(const char* name, const wxString& text)
+{
+    if (auto* field = FindControl<wxTextCtrl>(name))
+        field->ChangeValue(text);
+}
+
+wxString FieldText(const char* name)
+{
+    auto* field = FindControl<wxTextCtrl>(name);
+    return field ? field->GetValue() : wxString();
+}
+
+// The type choice's entry for `type`; a code without an entry (18, or any
+// other from a hand-edited file) leaves no entry selected.
+void ShowType(int32_t type)
+{
+    auto* choice = FindControl<wxChoice>("ID_SETUP_TYPE");
+    if (!choice)
+        return;
+    const bool listed = type >= 0 && static_cast<unsigned>(type) < choice->GetCount();
+    choice->SetSelection(listed ? type : wxNOT_FOUND);
+}
+
+// The row Apply and Remove act on: the first selected row of the input
+// list, or -1.
+int SelectedSource()
+{
+    auto* list = FindControl<wxListCtrl>("ID_INPUTLIST");
+    if (!list || !g_sourceTable)
+        return -1;
+    const long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    return IsSourceNumber(row) ? static_cast<int>(row) : -1;
+}
+
+void SetRowIcon(int n, int image)
+{
+    if (auto* list = FindControl<wxListCtrl>("ID_INPUTLIST"))
+        list->SetItemImage(n, image);
+}
+
+// An address that would end its line in the sources file early and start
+// lines of its own.
+bool HasLineBreak(const wxString& text)
+{
+    return text.find_first_of("\r\n") != wxString::npos;
+}
+
+} // namespace
+
+void ApplicationFrame::OnInputListSelected(wxListEvent& event)
+{
+    const long n = event.GetIndex();
+    if (!g_sourceTable || !IsSourceNumber(n))
+        return;
+    const SourceEntry& row = (*g_sourceTable)[static_cast<int>(n)];
+    if (row.used == 0) {
+        SetFieldText("ID_SETUP_IP", wxString());
+        SetFieldText("ID_SETUP_CHANNEL", wxString());
+        ShowType(SourceTypeNone);
+        return;
+    }
+    ShowType(row.type);
+    SetFieldText("ID_SETUP_IP", AddressToWx(row.address));
+    SetFieldText("ID_SETUP_CHANNEL", wxString::Format("%d", row.channel));
+    EnableControl("ID_SETUP_IP", row.type != SourceTypeOpenGLDemo);
+    EnableControl("ID_SETUP_FILE", true);
+}
+
+void ApplicationFrame::OnSetupType(wxCommandEvent&)
+{
+    auto* choice = FindControl<wxChoice>("ID_SETUP_TYPE");
+    if (!choice)
+        return;
+    const int type = choice->GetSelection();
+
+    EnableControl("ID_SETUP_CHANNEL", true);
+    SetFieldText("ID_SETUP_IP", wxString());
+    if (type == SourceTypeLocalFile) {
+        EnableControl("ID_SETUP_FILE", true);
+        EnableControl("ID_SETUP_CHANNEL", false);
+        EnableControl("ID_SETUP_IP", true);
+        return;
+    }
+    EnableControl("ID_SETUP_FILE", false);
+    if (type == SourceTypeOpenGLDemo) {
+        SetFieldText("ID_SETUP_IP", kDemoAddress);
+        EnableControl("ID_SETUP_IP", false);
+        EnableControl("ID_SETUP_CHANNEL", false);
+        return;
+    }
+    EnableControl("ID_SETUP_IP", true);
+}
+
+void ApplicationFrame::OnSetupFile(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, "Browse...", wxEmptyString, wxEmptyString,
+                        wxFileSelectorDefaultWildcardStr, wxFD_OPEN, wxDefaultPosition,
+                        wxDefaultSize, "filedlg");
+    // The GTK port names every file dialog itself, ignoring the argument.
+    dialog.SetName("filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    SetFieldText("ID_SETUP_IP", dialog.GetDirectory() + "/" + dialog.GetFilename());
+}
+
+void ApplicationFrame::OnSetupApply(wxCommandEvent&)
+{
+    const int n = SelectedSource();
+    if (n < 0)
+        return;
+    const wxString address = FieldText("ID_SETUP_IP");
+    if (address.empty() || HasLineBreak(address))
+        return;
+
+    SourceEntry& row = (*g_sourceTable)[n];
+    row.address = AddressFromWx(address);
+    // With no entry selected (a row of a type the choice does not list is
+    // shown), the row keeps its type rather than becoming a code of none.
+    auto* choice = FindControl<wxChoice>("ID_SETUP_TYPE");
+    if (choice && choice->GetSelection() != wxNOT_FOUND)
+        row.type = choice->GetSelection();
+    row.used = 1;
+    // Read even while the field is disabled (file and demo rows).
+    row.channel = ParseLeadingInteger(AddressFromWx(FieldText("ID_SETUP_CHANNEL")));
+
+    SetRowIcon(n, kUsedSourceIcon);
+    SaveSourcesFile();
+}
+
+void ApplicationFrame::OnSetupRemove(wxCommandEvent&)
+{
+    const int n = SelectedSource();
+    if (n < 0)
+        return;
+    // Only `used` changes: a worker still reading the row sees its old values.
+    (*g_sourceTable)[n].used = 0;
+    SetRowIcon(n, kFreeSourceIcon);
+    SetFieldText("ID_SETUP_IP", wxString());
+    ShowType(SourceTypeNone);
+
+    // The wall stops showing the source; workspace panels keep playing it.
+    const std::vector<IPFrame*> frames(g_frames.begin(), g_frames.end());
+    for (IPFrame* frame : frames) {
+        if (frame->m_panel && frame->m_panel->m_sourceIndex == n)
+            frame->m_panel->Stop(false);
+    }
+    SaveSourcesFile();
+}
+
+void ApplicationFrame::OnFrameRate(wxCommandEvent&)
+{
+    // The box would switch a frame-rate limit of the device source on (5 and
+    // 30) and off, but no device source offers such a switch, so it has no
+    // effect by design.
+}

@@ -1,0 +1,89 @@
+#include "sources/SetupPanel.wx.h"
+
+#include "app/Globals.wx.h"
+#include "sources/SourceIcons.h"
+#include "sources/SourceTable.h"
+#include "sources/SourcesFile.h"
+
+#include <wx/listctrl.h>
+
+namespace {
+
+constexpr int kIconSize = 16;
+
+// An icon of the list's size; an unreadable file (already reported by the
+// image loader) gives a blank one so that the indices keep their meaning.
+wxBitmap ListIcon(const wxString& file)
+{
+    wxIcon icon(file, wxBITMAP_TYPE_ICO);
+    if (!icon.IsOk())
+        return wxBitmap(kIconSize, kIconSize);
+    wxBitmap bitmap(icon);
+    if (bitmap.GetWidth() != kIconSize || bitmap.GetHeight() != kIconSize) {
+        wxImage image = bitmap.ConvertToImage();
+        bitmap = wxBitmap(image.Rescale(kIconSize, kIconSize, wxIMAGE_QUALITY_HIGH));
+    }
+    return bitmap;
+}
+
+} // namespace
+
+void CreateSourceIcons()
+{
+    const wxBitmap used = ListIcon("cam_on.ico");
+    const wxBitmap free = ListIcon("cam_off.ico");
+    // The list lives until the process ends; a second start in the same
+    // process (the GUI tests) replaces the one whose list control is gone.
+    delete g_sourceIcons;
+    g_sourceIcons = new wxImageList(kIconSize, kIconSize, true, 1);
+    g_sourceIcons->Add(used);
+    g_sourceIcons->Add(free);
+    if (auto* list = FindControl<wxListCtrl>("ID_INPUTLIST"))
+        list->SetImageList(g_sourceIcons, wxIMAGE_LIST_SMALL);
+}
+
+void FillInputList()
+{
+    auto* list = FindControl<wxListCtrl>("ID_INPUTLIST");
+    if (!list)
+        return;
+    list->DeleteAllItems();
+    for (int n = 0; n < kSourceCount; ++n)
+        list->InsertItem(n, wxString::Format("Source %d", n), kFreeSourceIcon);
+}
+
+void LoadSourcesFile()
+{
+    if (!g_sourceTable)
+        return;
+    const std::vector<int> loaded = LoadSourcesFrom(SourcesFilePath(), *g_sourceTable);
+    auto* list = FindControl<wxListCtrl>("ID_INPUTLIST");
+    if (!list)
+        return;
+    for (int n : loaded) {
+        if (n < list->GetItemCount())
+            list->SetItemImage(n, kUsedSourceIcon);
+    }
+}
+
+void FillSourceTypeChoice()
+{
+    auto* choice = FindControl<wxChoice>("ID_SETUP_TYPE");
+    if (!choice)
+        return;
+    choice->Clear();
+    for (int type = 0; type < kSourceTypeChoiceCount; ++type)
+        choice->Append(SourceTypeCaption(type));
+    choice->SetSelection(0);
+}
+
+void SaveSourcesFile()
+{
+    if (!g_sourceTable)
+        return;
+    const std::string path = SourcesFilePath();
+    const std::string error = SaveSourcesTo(path, *g_sourceTable);
+    if (!error.empty())
+        wxLogError("Cannot save the sources to \"%s\": %s", wxString::FromUTF8(path),
+                   wxString::FromUTF8(error));
+}

@@ -1,0 +1,304 @@
+#include "sources/SourcesFile.h"
+
+#include "app/LeadingInteger.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kLineFormat = "%8d %8d %8d %8d %8d %100s\n";
+
+// Splits off the next run of non-space characters of `rest`, skipping the
+// spaces before it; empty when only spaces remain.
+std::string_view NextField(std::string_view& rest)
+{
+    const size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    rest.remove_prefix(start);
+    const size_t end = std::min(rest.find(' '), rest.size());
+    const std::string_view field = rest.substr(0, end);
+    rest.remove_prefix(end);
+    return field;
+}
+
+// Whether the leading-integer rule finds digits in `field` at all.
+bool StartsWithNumber(std::string_view field)
+{
+    size_t i = 0;
+    while (i < field.size() && std::isspace(static_cast<unsigned char>(field[i])))
+        ++i;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-'))
+        ++i;
+    return i < field.size() && field[i] >= '0' && field[i] <= '9';
+}
+
+std::string_view TrimAddress(std::string_view text)
+{
+    const size_t end = text.find_last_not_of(" \t\r\n");
+    if (end == std::string_view::npos)
+        return {};
+    text = text.substr(0, end + 1);
+    return text.substr(text.find_first_not_of(' '));
+}
+
+std::string ErrorText(const std::string& what, const std::string& path, int error)
+{
+    return what + " " + path + ": " + std::strerror(error);
+}
+
+// Owns a file descriptor and closes it once.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return m_fd; }
+    // Closes now and reports whether the close succeeded (a deferred write
+    // error can surface only here).
+    bool Close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int m_fd;
+};
+
+// Removes the temporary file unless the save got as far as renaming it.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(std::string path) : m_path(std::move(path)) {}
+    ~TemporaryFile()
+    {
+        if (!m_path.empty())
+            ::unlink(m_path.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& path() const { return m_path; }
+    void Release() { m_path.clear(); }
+
+  private:
+    std::string m_path;
+};
+
+// The process's file-creation mask, read without changing it: the kernel
+// reports it in /proc; elsewhere set it and put it straight back.
+mode_t CurrentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+bool WriteAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// Makes the rename itself survive a power loss. Failing here changes
+// nothing for the reader of the file, so it is not reported.
+void SyncDirectory(const std::string& directory)
+{
+    FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
+}
+
+// A sources file that is a symbolic link (kept with other configuration
+// elsewhere) is replaced at the place it points to, so the link stays.
+std::string LinkTarget(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
+} // namespace
+
+std::optional<SourcesLine> ParseSourcesLine(std::string_view line)
+{
+    // The file is 8-bit C text: a NUL byte ends what a line says.
+    line = line.substr(0, line.find('\0'));
+
+    std::string_view rest = line;
+    const std::string_view numberField = NextField(rest);
+    const std::string_view typeField = NextField(rest);
+    const std::string_view channelField = NextField(rest);
+    NextField(rest);
+    const std::string_view fifthField = NextField(rest);
+    const std::string_view address = TrimAddress(rest);
+    if (fifthField.empty() || address.empty())
+        return std::nullopt;
+
+    // A first field without digits is stray text, not source 0.
+    if (!StartsWithNumber(numberField))
+        return std::nullopt;
+    const int32_t number = ParseLeadingInteger(numberField);
+    if (!IsSourceNumber(number))
+        return std::nullopt;
+
+    SourcesLine parsed;
+    parsed.number = number;
+    parsed.type = ParseLeadingInteger(typeField);
+    parsed.channel = ParseLeadingInteger(channelField);
+    parsed.address.assign(address);
+    return parsed;
+}
+
+std::vector<int> ReadSources(std::istream& in, SourceTable& table)
+{
+    bool loaded[kSourceCount] = {};
+    std::string line;
+    while (std::getline(in, line)) {
+        std::optional<SourcesLine> parsed = ParseSourcesLine(line);
+        if (!parsed)
+            continue;
+        SourceEntry& row = table[parsed->number];
+        row.used = 1;
+        row.type = parsed->type;
+        row.channel = parsed->channel;
+        row.address = std::move(parsed->address);
+        loaded[parsed->number] = true;
+    }
+    std::vector<int> numbers;
+    for (int n = 0; n < kSourceCount; ++n) {
+        if (loaded[n])
+            numbers.push_back(n);
+    }
+    return numbers;
+}
+
+std::vector<int> ReadSourcesText(std::string_view text, SourceTable& table)
+{
+    std::istringstream in{std::string(text)};
+    return ReadSources(in, table);
+}
+
+std::string FormatSourcesLine(int n, const SourceEntry& entry)
+{
+    const char* address = entry.address.c_str();
+    const int length = std::snprintf(nullptr, 0, kLineFormat, n, entry.type, entry.channel,
+                                     entry.channel, entry.channel, address);
+    if (length <= 0)
+        return {};
+    std::string line(static_cast<size_t>(length), '\0');
+    std::snprintf(line.data(), line.size() + 1, kLineFormat, n, entry.type, entry.channel,
+                  entry.channel, entry.channel, address);
+    return line;
+}
+
+std::string FormatSources(const SourceTable& table)
+{
+    std::string text;
+    for (int n = 0; n < kSourceCount; ++n) {
+        if (table[n].used != 0)
+            text += FormatSourcesLine(n, table[n]);
+    }
+    return text;
+}
+
+std::vector<int> LoadSourcesFrom(const std::string& path, SourceTable& table)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    return ReadSources(in, table);
+}
+
+std::string SaveSourcesTo(const std::string& requestedPath, const SourceTable& table)
+{
+    const std::string path = LinkTarget(requestedPath);
+    const std::string directory = DirectoryOf(path);
+    std::string pattern = path + ".XXXXXX";
+    FileDescriptor fd(::mkstemp(pattern.data()));
+    if (fd.get() < 0)
+        return ErrorText("cannot create a temporary file for", path, errno);
+    TemporaryFile temporary(pattern);
+
+    // mkstemp makes the file private; the sources file is an ordinary one.
+    if (::fchmod(fd.get(), 0666 & ~CurrentUmask()) != 0)
+        return ErrorText("cannot set the permissions of", temporary.path(), errno);
+    if (!WriteAll(fd.get(), FormatSources(table)))
+        return ErrorText("cannot write", temporary.path(), errno);
+    if (::fsync(fd.get()) != 0)
+        return ErrorText("cannot flush", temporary.path(), errno);
+    if (!fd.Close())
+        return ErrorText("cannot close", temporary.path(), errno);
+    if (::rename(temporary.path().c_str(), path.c_str()) != 0)
+        return ErrorText("cannot replace", path, errno);
+    temporary.Release();
+    SyncDirectory(directory);
+    return {};
+}
+
+std::string SourcesFilePath()
+{
+    std::vector<char> buffer(256);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return "sources.pxw";
+        buffer.resize(buffer.size() * 2);
+    }
+    std::string directory = buffer.data();
+    if (directory.empty() || directory.back() != '/')
+        directory += '/';
+    return directory + "sources.pxw";
+}

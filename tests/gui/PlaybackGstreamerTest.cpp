@@ -1,0 +1,137 @@
+// A generated clip played through the real GStreamer backend into the
+// workspace panel, checked on the screen.
+
+#include "GuiHarness.h"
+
+#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "app/Globals.wx.h"
+#include "playback/IPPanel.wx.h"
+#include "sources/SourceTable.h"
+
+namespace {
+
+const wxColour kPlaying(240, 128, 192);
+const wxColour kBlack(0, 0, 0);
+
+struct Rgb {
+    int r = -1, g = -1, b = -1;
+};
+
+// The pixel the X server shows at a point of the screen.
+Rgb ScreenPixel(const wxPoint& at)
+{
+    Display* display = gdk_x11_get_default_xdisplay();
+    XSync(display, False);
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), at.x, at.y, 1, 1, AllPlanes, ZPixmap);
+    Rgb rgb;
+    if (!image)
+        return rgb;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    rgb.r = static_cast<int>((pixel & image->red_mask) >> 16);
+    rgb.g = static_cast<int>((pixel & image->green_mask) >> 8);
+    rgb.b = static_cast<int>(pixel & image->blue_mask);
+    XDestroyImage(image);
+    return rgb;
+}
+
+bool IsRed(const Rgb& p)
+{
+    return p.r > 200 && p.g < 60 && p.b < 60;
+}
+
+bool IsBlack(const Rgb& p)
+{
+    return p.r < 30 && p.g < 30 && p.b < 30;
+}
+
+class PlaybackGstreamerTest : public pxwtest::GuiTest {
+  protected:
+    void PrepareWorkingDir() override { ProvideClips(); }
+
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(g_sourceTable, nullptr);
+        ASSERT_FALSE(g_panels.empty());
+        panel = g_panels.front();
+        SourceEntry& row = (*g_sourceTable)[kClip];
+        row.used = 1;
+        row.type = SourceTypeLocalFile;
+        row.address = WorkFile("clips/solid-red.mp4");
+        row.channel = 0;
+    }
+
+    wxPoint PanelCentreOnScreen() const
+    {
+        const wxSize size = panel->GetSize();
+        return panel->GetScreenPosition() + wxPoint(size.x / 2, size.y / 2);
+    }
+
+    bool PumpUntilCentre(bool (*test)(const Rgb&))
+    {
+        return PumpUntil([&] { return test(ScreenPixel(PanelCentreOnScreen())); }, 10000);
+    }
+
+    static constexpr int kClip = 7;
+    IPPanel* panel = nullptr;
+};
+
+TEST_F(PlaybackGstreamerTest, RedClipPlaysStopsAndPlaysAgain)
+{
+    panel->Play(kClip);
+    ASSERT_TRUE(PumpUntil([&] { return panel->GetBackgroundColour() == kPlaying; }, 10000));
+    EXPECT_TRUE(PumpUntilCentre(IsRed)) << "no red picture in the panel";
+
+    panel->Stop(false);
+    EXPECT_EQ(panel->GetBackgroundColour(), kBlack);
+    EXPECT_FALSE(panel->m_graph || panel->m_sourceFilter || panel->m_renderer ||
+                 panel->m_windowless);
+    EXPECT_TRUE(PumpUntilCentre(IsBlack)) << "the picture stayed after Stop";
+
+    panel->Play(kClip);
+    ASSERT_TRUE(PumpUntil([&] { return panel->GetBackgroundColour() == kPlaying; }, 10000));
+    EXPECT_TRUE(PumpUntilCentre(IsRed)) << "no red picture after playing again";
+}
+
+// The sink draws into the panel's own window, which GTK erases on every
+// expose: the panel must ask the sink for the picture again, which shows
+// once the clip has ended and no new frame would cover the erased window.
+TEST_F(PlaybackGstreamerTest, ExposedPanelShowsTheLastPictureAgain)
+{
+    panel->Play(kClip);
+    ASSERT_TRUE(PumpUntilCentre(IsRed));
+    // The clip lasts 5 s; let it end so that only the expose can redraw.
+    PumpUntil([] { return false; }, 6500);
+    ASSERT_TRUE(IsRed(ScreenPixel(PanelCentreOnScreen())));
+
+    panel->Refresh(true);
+    Pump();
+    EXPECT_TRUE(PumpUntilCentre(IsRed)) << "the exposed panel lost its picture";
+    // A refresh leaves the picture up without flickering to the background.
+    Pump();
+    EXPECT_TRUE(IsRed(ScreenPixel(PanelCentreOnScreen())));
+}
+
+TEST_F(PlaybackGstreamerTest, MissingFileLeavesThePanelBlack)
+{
+    (*g_sourceTable)[kClip].address = WorkFile("clips/no-such-clip.mp4");
+    panel->Play(kClip);
+    ASSERT_TRUE(PumpUntil([&] { return panel->StreamWorkerEnded(); }, 10000));
+    Pump();
+    EXPECT_EQ(panel->GetBackgroundColour(), kBlack);
+    EXPECT_EQ(panel->m_sourceIndex, kClip);
+    EXPECT_TRUE(panel->m_graph);
+    EXPECT_FALSE(panel->m_renderer);
+
+    panel->Stop(false);
+    EXPECT_EQ(panel->m_sourceIndex, -1);
+    EXPECT_FALSE(panel->m_graph);
+}
+
+} // namespace

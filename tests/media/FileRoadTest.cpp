@@ -1,0 +1,167 @@
+// The file road of the GStreamer backend: a local clip through
+// AddSourceFilter, Render and Run into a plain X window.
+
+#include "MediaTestSupport.h"
+#include "playback/gstreamer/GstFactory.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using media::Result;
+using mediatest::Playback;
+using mediatest::XTestWindow;
+
+namespace {
+
+constexpr int kWidth = 200, kHeight = 150;
+
+class FileRoad : public ::testing::Test {
+  protected:
+    XTestWindow window{kWidth, kHeight};
+    Playback playback;
+};
+
+} // namespace
+
+TEST_F(FileRoad, VideoClipIsHeldUntilRunThenFillsTheWindow)
+{
+    ASSERT_EQ(playback.AddSource(mediatest::GetClips().redVideo), Result::Ok);
+    ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
+    size_t pins = 0;
+    ASSERT_EQ(playback.RenderPins(&pins), Result::Ok);
+    EXPECT_EQ(pins, 1u);
+
+    // Built but not run: no picture may be drawn yet (the sink may have
+    // cleared the window).
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(mediatest::Near(window.PixelAt(kWidth / 2, kHeight / 2), mediatest::kRed))
+        << mediatest::ToString(window.PixelAt(kWidth / 2, kHeight / 2));
+
+    playback.Run();
+    EXPECT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kRed, 5s));
+    // Scaled to fill the window, corners included.
+    EXPECT_TRUE(window.WaitForColour(2, 2, mediatest::kRed, 1s));
+    EXPECT_TRUE(window.WaitForColour(kWidth - 3, kHeight - 3, mediatest::kRed, 1s));
+}
+
+TEST_F(FileRoad, PictureFollowsTheWindowWhenItGrows)
+{
+    ASSERT_EQ(playback.AddSource(mediatest::GetClips().redVideo), Result::Ok);
+    ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
+    ASSERT_EQ(playback.RenderPins(), Result::Ok);
+    playback.Run();
+    ASSERT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kRed, 5s));
+
+    window.Resize(400, 300);
+    EXPECT_TRUE(window.WaitForColour(390, 290, mediatest::kRed, 3s))
+        << mediatest::ToString(window.PixelAt(390, 290));
+}
+
+TEST_F(FileRoad, StopReleasesTheWindowAndRunRestarts)
+{
+    ASSERT_EQ(playback.AddSource(mediatest::GetClips().redVideo), Result::Ok);
+    ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
+    ASSERT_EQ(playback.RenderPins(), Result::Ok);
+    playback.Run();
+    ASSERT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kRed, 5s));
+
+    EXPECT_EQ(playback.control->Stop(), Result::Ok);
+    window.Clear();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(mediatest::Near(window.PixelAt(kWidth / 2, kHeight / 2), mediatest::kPink));
+
+    playback.Run();
+    EXPECT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kRed, 5s));
+    playback.Teardown();
+}
+
+TEST_F(FileRoad, RemovingBothFiltersAfterStopSucceeds)
+{
+    ASSERT_EQ(playback.AddSource(mediatest::GetClips().redVideo), Result::Ok);
+    ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
+    ASSERT_EQ(playback.RenderPins(), Result::Ok);
+    playback.Run();
+    ASSERT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kRed, 5s));
+    EXPECT_EQ(playback.control->Stop(), Result::Ok);
+    EXPECT_EQ(playback.graph->RemoveFilter(playback.renderer), Result::Ok);
+    EXPECT_EQ(playback.graph->RemoveFilter(playback.source), Result::Ok);
+    // A filter that is no longer in the graph cannot be removed twice.
+    EXPECT_EQ(playback.graph->RemoveFilter(playback.source), Result::Failed);
+}
+
+TEST_F(FileRoad, ClipWithSoundPlaysOnAMachineWithoutSoundDevice)
+{
+    ASSERT_EQ(playback.AddSource(mediatest::GetClips().blueWithAudio), Result::Ok);
+    ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
+    EXPECT_EQ(playback.RenderPins(), Result::Ok);
+    playback.Run();
+    EXPECT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kBlue, 5s));
+}
+
+TEST_F(FileRoad, StreamsWithoutAnOutputMakeRenderPartial)
+{
+    // A second video stream (one renderer only) and a subtitle stream.
+    for (const std::string& clip :
+         {mediatest::GetClips().twoVideos, mediatest::GetClips().withSubtitles}) {
+        Playback attempt;
+        ASSERT_EQ(attempt.AddSource(clip), Result::Ok) << clip;
+        ASSERT_TRUE(attempt.AddRenderer(window.Id(), kWidth, kHeight));
+        EXPECT_EQ(attempt.RenderPins(), Result::Partial) << clip;
+    }
+}
+
+TEST_F(FileRoad, RelativePathIsTakenFromTheWorkingDirectory)
+{
+    const std::string clip = mediatest::GetClips().redVideo;
+    const std::string dir = clip.substr(0, clip.rfind('/'));
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    Result result = playback.AddSource(clip.substr(dir.size() + 1));
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_EQ(result, Result::Ok);
+}
+
+TEST_F(FileRoad, MissingOrUnreadableSourcesLeaveTheWindowAlone)
+{
+    struct Case {
+        std::string path;
+        Result add;
+    } cases[] = {
+        {"/nonexistent/clip.mp4", Result::Failed},
+        {"", Result::Failed},
+        {"/tmp", Result::Failed},
+        {"nosuchscheme://x/y", Result::Failed},
+        {mediatest::GetClips().text, Result::Ok},
+    };
+    for (const Case& c : cases) {
+        Playback attempt;
+        Result added = attempt.AddSource(c.path);
+        EXPECT_EQ(added, c.add) << c.path;
+        if (added != Result::Ok) {
+            EXPECT_EQ(attempt.source, nullptr) << c.path;
+            continue;
+        }
+        ASSERT_TRUE(attempt.AddRenderer(window.Id(), kWidth, kHeight));
+        EXPECT_EQ(attempt.RenderPins(), Result::Failed) << c.path;
+    }
+    EXPECT_FALSE(mediatest::Near(window.PixelAt(kWidth / 2, kHeight / 2), mediatest::kRed));
+}
+
+TEST_F(FileRoad, RendererOffersWindowlessModeOnly)
+{
+    auto renderer = media::GStreamerFactory().CreateVideoRenderer(playback.cancel);
+    ASSERT_NE(renderer, nullptr);
+    auto config = renderer->QueryRendererConfig();
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->SetRenderingMode(media::RenderingMode::Windowless), Result::Ok);
+    EXPECT_EQ(config->SetRenderingMode(media::RenderingMode::Windowed), Result::Failed);
+    EXPECT_EQ(renderer->QueryDeviceSourceControl(), nullptr);
+    std::vector<media::PinPtr> pins;
+    EXPECT_TRUE(renderer->EnumPins(pins));
+    EXPECT_TRUE(pins.empty());
+    // One renderer cannot be in two places.
+    EXPECT_EQ(playback.graph->AddFilter(renderer, "Render"), Result::Ok);
+    EXPECT_EQ(playback.graph->AddFilter(renderer, "Render again"), Result::Failed);
+}

@@ -1,0 +1,464 @@
+#include "MediaTestSupport.h"
+
+#include "playback/device/DeviceSource.gst.h"
+#include "playback/gstreamer/GstFactory.h"
+
+// Before Xlib: its macros (None, Bool) clash with GoogleTest.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gst/gst.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace mediatest {
+
+namespace {
+
+class GstEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { gst_init(nullptr, nullptr); }
+};
+::testing::Environment* const g_gstEnvironment =
+    ::testing::AddGlobalTestEnvironment(new GstEnvironment);
+
+void Run(const std::string& command)
+{
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("failed: " + command);
+}
+
+} // namespace
+
+bool Near(const Rgb& a, const Rgb& b, int tolerance)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string ToString(const Rgb& c)
+{
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
+           ")";
+}
+
+// --- X window ---------------------------------------------------------------
+
+XTestWindow::XTestWindow(int width, int height, Rgb background)
+{
+    // A busy virtual server may turn a connection away for a moment (EAGAIN).
+    for (int attempt = 0; attempt < 50 && !m_display; ++attempt) {
+        m_display = XOpenDisplay(nullptr);
+        if (!m_display)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!m_display)
+        throw std::runtime_error("no X display (run under xvfb-run)");
+    int screen = DefaultScreen(m_display);
+    unsigned long pixel = (unsigned long)(background.r << 16 | background.g << 8 | background.b);
+    m_window = XCreateSimpleWindow(m_display, RootWindow(m_display, screen), 0, 0, width, height, 0,
+                                   BlackPixel(m_display, screen), pixel);
+    XSelectInput(m_display, m_window, StructureNotifyMask);
+    XMapWindow(m_display, m_window);
+    XEvent event;
+    do
+        XNextEvent(m_display, &event);
+    while (event.type != MapNotify);
+    XSync(m_display, False);
+}
+
+XTestWindow::~XTestWindow()
+{
+    XDestroyWindow(m_display, m_window);
+    XCloseDisplay(m_display);
+}
+
+Rgb XTestWindow::PixelAt(int x, int y)
+{
+    XImage* image = XGetImage(m_display, m_window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return Rgb{-1, -1, -1};
+    unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return Rgb{int(pixel >> 16 & 0xff), int(pixel >> 8 & 0xff), int(pixel & 0xff)};
+}
+
+bool XTestWindow::WaitForColour(int x, int y, Rgb colour, std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (Near(PixelAt(x, y), colour))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+void XTestWindow::Resize(int width, int height)
+{
+    XResizeWindow(m_display, m_window, width, height);
+    XSync(m_display, False);
+}
+
+void XTestWindow::Clear()
+{
+    XClearWindow(m_display, m_window);
+    XSync(m_display, False);
+}
+
+// --- clips --------------------------------------------------------------------
+
+namespace {
+
+std::string ExecutableDir()
+{
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return ".";
+    std::string exe(path, size_t(length));
+    return exe.substr(0, exe.rfind('/'));
+}
+
+// Makes `target` with `command` (which writes to $OUT) unless it exists;
+// written aside and renamed, so a test killed halfway leaves no half clip.
+void MakeOnce(const std::string& target, const std::string& command)
+{
+    if (access(target.c_str(), R_OK) == 0)
+        return;
+    const std::string partial = target + ".partial." + std::to_string(getpid());
+    Run("OUT='" + partial + "'; " + command);
+    if (rename(partial.c_str(), target.c_str()) != 0)
+        throw std::runtime_error("cannot keep " + target);
+}
+
+} // namespace
+
+const Clips& GetClips()
+{
+    // Kept beside the test binary between runs: every test runs in a process
+    // of its own and making them costs seconds.
+    static Clips clips = [] {
+        const std::string dir = ExecutableDir() + "/media-clips";
+        Run("mkdir -p '" + dir + "'");
+        Clips c;
+        c.redVideo = dir + "/red.mp4";
+        c.blueWithAudio = dir + "/blue-audio.mp4";
+        c.twoVideos = dir + "/two-videos.mkv";
+        c.withSubtitles = dir + "/subtitled.mkv";
+        c.text = dir + "/notes.txt";
+        const std::string video = " ! video/x-raw,width=320,height=240,framerate=25/1"
+                                  " ! x264enc speed-preset=ultrafast key-int-max=25 ! queue";
+        MakeOnce(c.redVideo, "gst-launch-1.0 -q videotestsrc num-buffers=250 pattern=red" + video +
+                                 " ! mp4mux ! filesink location=\"$OUT\"");
+        MakeOnce(c.blueWithAudio,
+                 "gst-launch-1.0 -q mp4mux name=m ! filesink location=\"$OUT\""
+                 " videotestsrc num-buffers=125 pattern=blue" +
+                     video +
+                     " ! m. audiotestsrc num-buffers=215 ! audioconvert ! avenc_aac"
+                     " ! queue ! m.");
+        MakeOnce(c.twoVideos, "gst-launch-1.0 -q matroskamux name=m ! filesink location=\"$OUT\""
+                              " videotestsrc num-buffers=50 pattern=red" +
+                                  video + " ! m. videotestsrc num-buffers=50 pattern=green" +
+                                  video + " ! m.");
+        const std::string subtitles = dir + "/subtitles.srt";
+        MakeOnce(subtitles, "printf '1\\n00:00:00,000 --> 00:00:02,000\\nHello\\n' > \"$OUT\"");
+        MakeOnce(c.withSubtitles, "ffmpeg -nostdin -hide_banner -loglevel error -i '" + c.redVideo +
+                                      "' -i '" + subtitles +
+                                      "' -map 0:v -map 1:s -c:v copy -c:s srt -f matroska "
+                                      "\"$OUT\"");
+        MakeOnce(c.text, "echo 'not a video, just some text' > \"$OUT\"");
+        return c;
+    }();
+    return clips;
+}
+
+// --- peers --------------------------------------------------------------------
+
+Peer::Peer(const std::vector<std::string>& argv, bool captureOutput)
+{
+    int pipeFds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (captureOutput) {
+        if (pipe2(pipeFds, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    }
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A group of its own, so Kill reaches whatever it starts.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    int rc = posix_spawnp(&m_pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (captureOutput) {
+        close(pipeFds[1]);
+        m_output = pipeFds[0];
+    }
+    if (rc != 0) {
+        m_pid = -1;
+        throw std::runtime_error("cannot start " + argv[0]);
+    }
+}
+
+Peer::~Peer()
+{
+    Kill();
+    if (m_output >= 0)
+        close(m_output);
+}
+
+void Peer::Kill()
+{
+    if (m_pid <= 0)
+        return;
+    kill(-m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+}
+
+std::string Peer::ReadLine(std::chrono::milliseconds timeout)
+{
+    std::string line;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (m_output >= 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd fd{m_output, POLLIN, 0};
+        if (left.count() <= 0 || poll(&fd, 1, int(left.count())) <= 0)
+            return "";
+        char c;
+        if (read(m_output, &c, 1) != 1)
+            return "";
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+    return "";
+}
+
+namespace {
+
+int BoundPort(int type)
+{
+    int fd = socket(AF_INET, type, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("cannot find a free port");
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+} // namespace
+
+int FreeTcpPort()
+{
+    return BoundPort(SOCK_STREAM);
+}
+
+int FreeUdpPort()
+{
+    return BoundPort(SOCK_DGRAM);
+}
+
+bool WaitForTcpListener(int port, std::chrono::milliseconds timeout)
+{
+    // Read from the kernel's table rather than connecting: a one-client
+    // server would take the probe for its client.
+    char wanted[16];
+    std::snprintf(wanted, sizeof(wanted), ":%04X", port);
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        std::getline(table, line);
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            if (state == "0A" && local.size() > 5 &&
+                local.compare(local.size() - 5, 5, wanted) == 0)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+SilentServer::SilentServer()
+{
+    m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) ||
+        listen(m_socket, 16) ||
+        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) ||
+        pipe2(m_wake, O_CLOEXEC))
+        throw std::runtime_error("cannot start the silent server");
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] {
+        std::vector<int> held;
+        for (;;) {
+            pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 || fds[1].revents)
+                break;
+            int client = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0)
+                held.push_back(client); // accepted, never answered
+        }
+        for (int fd : held)
+            close(fd);
+    });
+}
+
+SilentServer::~SilentServer()
+{
+    if (write(m_wake[1], "x", 1) != 1) {
+    }
+    m_thread.join();
+    close(m_socket);
+    close(m_wake[0]);
+    close(m_wake[1]);
+}
+
+RtspServer::RtspServer(const std::vector<std::string>& extraArgs)
+{
+#ifndef PXW_RTSP_TEST_SERVER
+    throw std::runtime_error("built without the RTSP test server");
+#else
+    std::vector<std::string> argv{PXW_RTSP_TEST_SERVER};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    m_peer = std::make_unique<Peer>(argv, true);
+    std::string line = m_peer->ReadLine(std::chrono::seconds(10));
+    if (std::sscanf(line.c_str(), "PORT %d", &m_port) != 1)
+        throw std::runtime_error("the RTSP test server did not start: '" + line + "'");
+#endif
+}
+
+std::string SourceDir()
+{
+    if (const char* dir = std::getenv("PXW_SOURCE_DIR"))
+        return dir;
+#ifdef PXW_TEST_SOURCE_DIR
+    return PXW_TEST_SOURCE_DIR;
+#else
+    return ".";
+#endif
+}
+
+std::string PeerScript(const std::string& name)
+{
+    return SourceDir() + "/scripts/peers/" + name;
+}
+
+// --- the worker's steps -------------------------------------------------------
+
+Playback::Playback()
+{
+    graph = media::GStreamerFactory().CreateGraph(cancel);
+}
+
+media::Result Playback::AddSource(const std::string& pathOrUrl)
+{
+    return graph->AddSourceFilter(pathOrUrl, "Source", source);
+}
+
+int32_t Playback::ConnectDevice(const std::string& protocolTable, const std::string& ipv4,
+                                int32_t port, uint32_t protocol, int32_t channel,
+                                unsigned long window)
+{
+    auto device = device::DeviceSource::Create(cancel, protocolTable);
+    source = device;
+    graph->AddFilter(source, "Ostrel Source");
+    auto control = source->QueryDeviceSourceControl();
+    int32_t status = control->SetMode(1);
+    if (status == 0)
+        status = control->Connect(inet_addr(ipv4.c_str()), port, protocol, channel);
+    if (status == 0)
+        control->SetWindow(window);
+    return status;
+}
+
+bool Playback::AddRenderer(unsigned long window, int width, int height)
+{
+    renderer = media::GStreamerFactory().CreateVideoRenderer(cancel);
+    if (!renderer)
+        return false;
+    renderer->QueryRendererConfig()->SetRenderingMode(media::RenderingMode::Windowless);
+    windowless = renderer->QueryWindowlessControl();
+    windowless->SetVideoClippingWindow(window);
+    windowless->SetVideoPosition(media::Rect{0, 0, width, height});
+    graph->AddFilter(renderer, "Render");
+    control = graph->QueryMediaControl();
+    return true;
+}
+
+media::Result Playback::RenderPins(size_t* pinCount)
+{
+    std::vector<media::PinPtr> pins;
+    if (!source->EnumPins(pins))
+        return media::Result::Failed;
+    if (pinCount)
+        *pinCount = pins.size();
+    media::Result result = media::Result::Ok;
+    for (const media::PinPtr& pin : pins) {
+        result = graph->Render(pin);
+        if (result == media::Result::Ok)
+            break;
+    }
+    return result;
+}
+
+void Playback::Run()
+{
+    control->Run();
+}
+
+void Playback::Teardown(bool disconnect)
+{
+    if (control)
+        control->Stop();
+    if (disconnect && source && source->QueryDeviceSourceControl())
+        source->QueryDeviceSourceControl()->Disconnect();
+    if (renderer)
+        graph->RemoveFilter(renderer);
+    if (source)
+        graph->RemoveFilter(source);
+    windowless.reset();
+    renderer.reset();
+    source.reset();
+    control.reset();
+    graph.reset();
+}
+
+} // namespace mediatest

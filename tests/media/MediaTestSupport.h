@@ -1,0 +1,145 @@
+#pragma once
+
+// Helpers of the media tests: a plain X11 window to draw into, generated
+// clips, peer processes on 127.0.0.1, and a driver that builds a graph the
+// way the stream worker does.
+
+#include "playback/media/Media.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+typedef struct _XDisplay Display;
+
+namespace mediatest {
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+bool Near(const Rgb& a, const Rgb& b, int tolerance = 48);
+std::string ToString(const Rgb& c);
+
+constexpr Rgb kPink{240, 128, 192}; // the panel's playing colour
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kGreen{0, 255, 0};
+constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kYellow{255, 255, 0};
+
+// A mapped top-level X window of one background colour, on its own display
+// connection.
+class XTestWindow {
+  public:
+    XTestWindow(int width, int height, Rgb background = kPink);
+    ~XTestWindow();
+    XTestWindow(const XTestWindow&) = delete;
+    XTestWindow& operator=(const XTestWindow&) = delete;
+
+    unsigned long Id() const { return m_window; }
+    Rgb PixelAt(int x, int y);
+    // Polls until the pixel shows `colour`, or `timeout` passes.
+    bool WaitForColour(int x, int y, Rgb colour, std::chrono::milliseconds timeout);
+    void Resize(int width, int height);
+    // Repaints the background, as the toolkit does after a stop.
+    void Clear();
+
+  private:
+    Display* m_display = nullptr;
+    unsigned long m_window = 0;
+};
+
+// Clips made with gst-launch-1.0 once, kept beside the test binary.
+struct Clips {
+    std::string redVideo;      // H.264 in MP4, 320x240, red, 10 s
+    std::string blueWithAudio; // H.264 + AAC in MP4, blue
+    std::string twoVideos;     // Matroska with two video streams
+    std::string withSubtitles; // Matroska with one video and one subtitle stream
+    std::string text;          // a text file
+};
+const Clips& GetClips();
+
+// A child process, killed and reaped when this goes away.
+class Peer {
+  public:
+    // `captureOutput` keeps the child's standard output for ReadLine.
+    Peer(const std::vector<std::string>& argv, bool captureOutput = false);
+    ~Peer();
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    bool Running() const { return m_pid > 0; }
+    // One line of the child's output, or "" after `timeout`.
+    std::string ReadLine(std::chrono::milliseconds timeout);
+    void Kill();
+
+  private:
+    pid_t m_pid = -1;
+    int m_output = -1;
+};
+
+// A port on 127.0.0.1 that was free a moment ago (nothing listens on it).
+int FreeTcpPort();
+int FreeUdpPort();
+// Waits until something accepts TCP connections on the port.
+bool WaitForTcpListener(int port, std::chrono::milliseconds timeout);
+
+// Listens on 127.0.0.1 and accepts connections without ever answering.
+class SilentServer {
+  public:
+    SilentServer();
+    ~SilentServer();
+    int Port() const { return m_port; }
+
+  private:
+    int m_socket = -1;
+    int m_port = 0;
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+};
+
+// The RTSP test server (scripts/peers/rtsp-test-server.c), on a free port.
+class RtspServer {
+  public:
+    explicit RtspServer(const std::vector<std::string>& extraArgs = {});
+    int Port() const { return m_port; }
+    void Kill() { m_peer->Kill(); }
+
+  private:
+    std::unique_ptr<Peer> m_peer;
+    int m_port = 0;
+};
+
+std::string SourceDir();
+std::string PeerScript(const std::string& name);
+
+// A graph built the way the stream worker builds one, step by step, so a
+// test can look at every result.
+struct Playback {
+    media::CancellationPtr cancel = std::make_shared<media::Cancellation>();
+    media::GraphPtr graph;
+    media::FilterPtr source;
+    media::FilterPtr renderer;
+    std::shared_ptr<media::WindowlessControl> windowless;
+    std::shared_ptr<media::MediaControl> control;
+
+    Playback();
+    // AddSourceFilter "Source".
+    media::Result AddSource(const std::string& pathOrUrl);
+    // The device source "Ostrel Source" reading `protocolTable`, SetMode,
+    // Connect (stopping at the first non-zero), SetWindow.
+    int32_t ConnectDevice(const std::string& protocolTable, const std::string& ipv4, int32_t port,
+                          uint32_t protocol, int32_t channel, unsigned long window);
+    // The renderer "Render" drawing into `window`.
+    bool AddRenderer(unsigned long window, int width, int height);
+    // The pin loop: the first pin that renders with Ok ends it; otherwise
+    // the last result. Ok when there are no pins.
+    media::Result RenderPins(size_t* pinCount = nullptr);
+    void Run();
+    // Stop, remove the renderer and the source, release.
+    void Teardown(bool disconnect = false);
+};
+
+} // namespace mediatest

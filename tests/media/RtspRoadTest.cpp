@@ -1,0 +1,268 @@
+// RTSP through the GStreamer backend: the axrtpu URL road and the device
+// road with an RTSP protocol code, against the RTSP test server on 127.0.0.1,
+// and the faults of a network camera.
+
+#include "MediaTestSupport.h"
+#include "playback/device/DeviceSource.gst.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <functional>
+#include <future>
+
+using namespace std::chrono_literals;
+using media::Result;
+using mediatest::Playback;
+using mediatest::XTestWindow;
+
+namespace {
+
+constexpr int kWidth = 160, kHeight = 120;
+constexpr uint32_t kAxisCode = 2;    // rtsp, /axis-media/media.amp
+constexpr uint32_t kPlainRtsp = 0;   // rtsp, /live
+constexpr uint32_t kVbrickCode = 20; // rtsp-udp
+
+std::string ShippedTable()
+{
+    return mediatest::SourceDir() + "/resources/protocols.txt";
+}
+
+std::string AxrtpuUrl(int port)
+{
+    return "axrtpu://127.0.0.1:" + std::to_string(port) + "/mpeg4/media.amp";
+}
+
+class RtspRoad : public ::testing::Test {
+  protected:
+    XTestWindow window{kWidth, kHeight};
+    Playback playback;
+
+    bool ShowsColour(mediatest::Rgb colour)
+    {
+        return window.WaitForColour(kWidth / 2, kHeight / 2, colour, 5s);
+    }
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+TEST_F(RtspRoad, AxrtpuUrlPlaysOverUdp)
+{
+    mediatest::RtspServer server;
+    ASSERT_EQ(playback.AddSource(AxrtpuUrl(server.Port())), Result::Ok);
+    ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
+    ASSERT_EQ(playback.RenderPins(), Result::Ok);
+    playback.Run();
+    EXPECT_TRUE(ShowsColour(mediatest::kGreen));
+}
+
+TEST_F(RtspRoad, AxrtpuNeverFallsBackToTcp)
+{
+    mediatest::RtspServer server({"--tcp-only"});
+    ASSERT_EQ(playback.AddSource(AxrtpuUrl(server.Port())), Result::Ok);
+    ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
+    EXPECT_EQ(playback.RenderPins(), Result::Failed);
+
+    // The same server through a plain RTSP URL (TCP allowed) plays.
+    Playback plain;
+    ASSERT_EQ(plain.AddSource("rtsp://127.0.0.1:" + std::to_string(server.Port()) + "/live"),
+              Result::Ok);
+    ASSERT_TRUE(plain.AddRenderer(window.Id(), kWidth, kHeight));
+    EXPECT_EQ(plain.RenderPins(), Result::Ok);
+}
+
+TEST_F(RtspRoad, CameraWithRtspCodesPlaysThroughTheDeviceSource)
+{
+    mediatest::RtspServer server({"--colour", "0xff0000ff"});
+    struct Case {
+        uint32_t code;
+        int port; // 0: the code's default port would be taken, so give it
+    } cases[] = {{kAxisCode, server.Port()}, {kPlainRtsp, server.Port()}};
+    for (const Case& c : cases) {
+        Playback camera;
+        ASSERT_EQ(camera.ConnectDevice(ShippedTable(), "127.0.0.1", c.port, c.code, 1, window.Id()),
+                  0)
+            << "code " << c.code;
+        ASSERT_TRUE(camera.AddRenderer(window.Id(), kWidth, kHeight));
+        size_t pins = 0;
+        ASSERT_EQ(camera.RenderPins(&pins), Result::Ok) << "code " << c.code;
+        EXPECT_EQ(pins, 1u);
+        camera.Run();
+        EXPECT_TRUE(ShowsColour(mediatest::kBlue)) << "code " << c.code;
+        camera.Teardown(true);
+        window.Clear();
+    }
+}
+
+TEST_F(RtspRoad, DeviceSourceKeepsModeAndWindowAndRejectsModeZero)
+{
+    auto device = device::DeviceSource::Create(playback.cancel, ShippedTable());
+    auto control = device->QueryDeviceSourceControl();
+    EXPECT_EQ(control->SetMode(0), device::kDeviceBadMode);
+    EXPECT_EQ(control->SetMode(-3), device::kDeviceBadMode);
+    EXPECT_EQ(control->SetMode(2), 0);
+    EXPECT_EQ(device->Mode(), 2);
+    EXPECT_EQ(control->SetWindow(window.Id()), 0);
+    EXPECT_EQ(device->Window(), window.Id());
+    // Not in a graph yet: nothing to stream into.
+    EXPECT_EQ(control->Connect(inet_addr("127.0.0.1"), 554, kAxisCode, 1),
+              device::kDeviceNotInGraph);
+}
+
+TEST_F(RtspRoad, StreamWithSoundOffersTheVideoPinFirst)
+{
+    mediatest::RtspServer server({"--audio"});
+    ASSERT_EQ(playback.ConnectDevice(ShippedTable(), "127.0.0.1", server.Port(), kAxisCode, 1,
+                                     window.Id()),
+              0);
+    ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
+    std::vector<media::PinPtr> pins;
+    ASSERT_TRUE(playback.source->EnumPins(pins));
+    ASSERT_EQ(pins.size(), 2u);
+    EXPECT_EQ(playback.graph->Render(pins[0]), Result::Ok);
+    playback.Run();
+    EXPECT_TRUE(ShowsColour(mediatest::kGreen));
+}
+
+TEST_F(RtspRoad, UdpTransportCodeConnects)
+{
+    mediatest::RtspServer server({"--mount", "/vbStream1S1"});
+    ASSERT_EQ(playback.ConnectDevice(ShippedTable(), "127.0.0.1", server.Port(), kVbrickCode, 1,
+                                     window.Id()),
+              0);
+    ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
+    ASSERT_EQ(playback.RenderPins(), Result::Ok);
+    playback.Run();
+    EXPECT_TRUE(ShowsColour(mediatest::kGreen));
+}
+
+TEST_F(RtspRoad, ConnectFailsForBadInput)
+{
+    struct Case {
+        const char* ip;
+        int port;
+        uint32_t code;
+        int32_t status;
+    } cases[] = {
+        {"not an address", 554, kAxisCode, device::kDeviceBadAddress},
+        {"127.0.0.1", 70000, kAxisCode, device::kDeviceBadAddress},
+        {"127.0.0.1", 554, 1, device::kDeviceUnknownProtocol}, // no such code in the table
+        {"127.0.0.1", 554, 4294967295u, device::kDeviceUnknownProtocol},
+    };
+    for (const Case& c : cases) {
+        Playback camera;
+        EXPECT_EQ(camera.ConnectDevice(ShippedTable(), c.ip, c.port, c.code, 1, window.Id()),
+                  c.status)
+            << c.ip << ":" << c.port << " code " << c.code;
+    }
+    Playback noTable;
+    EXPECT_EQ(
+        noTable.ConnectDevice("/nonexistent/protocols.txt", "127.0.0.1", 554, 0, 1, window.Id()),
+        device::kDeviceUnknownProtocol);
+}
+
+TEST_F(RtspRoad, RefusedPortFailsAtOnce)
+{
+    int port = mediatest::FreeTcpPort();
+    EXPECT_EQ(playback.ConnectDevice(ShippedTable(), "127.0.0.1", port, kAxisCode, 1, window.Id()),
+              device::kDeviceRefused);
+    Playback url;
+    ASSERT_EQ(url.AddSource(AxrtpuUrl(port)), Result::Ok);
+    ASSERT_TRUE(url.AddRenderer(window.Id(), kWidth, kHeight));
+    EXPECT_EQ(url.RenderPins(), Result::Failed);
+}
+
+TEST_F(RtspRoad, CameraThatNeverAnswersFailsAfterTheConnectWait)
+{
+    mediatest::SilentServer silent;
+    EXPECT_EQ(playback.ConnectDevice(ShippedTable(), "127.0.0.1", silent.Port(), kAxisCode, 1,
+                                     window.Id()),
+              device::kDeviceNoAnswer);
+}
+
+// The panel's Stop and close cancel a pending connection before joining the
+// worker; the worker must come back well before any timeout of its own.
+TEST_F(RtspRoad, CancelEndsAPendingConnectionOnEveryRoad)
+{
+    mediatest::SilentServer silent;
+    const std::string ip = "127.0.0.1";
+    struct Case {
+        const char* name;
+        std::function<bool(Playback&)> attempt; // true when the attempt succeeded
+    } cases[] = {
+        {"device connect",
+         [&](Playback& p) {
+             return p.ConnectDevice(ShippedTable(), ip, silent.Port(), kAxisCode, 1, 0) == 0;
+         }},
+        {"mjpeg device connect",
+         [&](Playback& p) {
+             return p.ConnectDevice(ShippedTable(), ip, silent.Port(), 3, 1, 0) == 0;
+         }},
+        {"axrtpu pins",
+         [&](Playback& p) {
+             std::vector<media::PinPtr> pins;
+             return p.AddSource(AxrtpuUrl(silent.Port())) == Result::Ok && p.source->EnumPins(pins);
+         }},
+    };
+    for (const Case& c : cases) {
+        Playback attempt;
+        auto start = std::chrono::steady_clock::now();
+        auto result = std::async(std::launch::async, [&] { return c.attempt(attempt); });
+        std::this_thread::sleep_for(300ms);
+        auto cancelStart = std::chrono::steady_clock::now();
+        attempt.cancel->Cancel();
+        EXPECT_LT(SecondsSince(cancelStart), 0.5) << c.name << ": Cancel itself blocked";
+        EXPECT_FALSE(result.get()) << c.name;
+        // Far below the five seconds the connection would wait otherwise.
+        EXPECT_LT(SecondsSince(start), 2.0) << c.name;
+    }
+}
+
+// A cancel races with whatever the worker is doing at that moment (building
+// the session, starting the graph, waiting for the camera); none of those
+// moments may leave an element running or crash on the teardown after it.
+TEST_F(RtspRoad, CancelAtAnyMomentOfAConnectionIsSafe)
+{
+    mediatest::RtspServer server;
+    mediatest::SilentServer silent;
+    for (int port : {server.Port(), silent.Port()}) {
+        for (int delayMs : {0, 1, 2, 3, 5, 8, 12, 20, 35, 60}) {
+            Playback camera;
+            std::thread worker([&] {
+                if (camera.ConnectDevice(ShippedTable(), "127.0.0.1", port, kAxisCode, 1, 0) == 0 &&
+                    camera.AddRenderer(window.Id(), kWidth, kHeight))
+                    camera.RenderPins();
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            camera.cancel->Cancel();
+            worker.join();
+            camera.Teardown(true);
+        }
+    }
+}
+
+TEST_F(RtspRoad, ServerDroppingMidStreamLeavesThePictureAndStops)
+{
+    auto server = std::make_unique<mediatest::RtspServer>();
+    ASSERT_EQ(playback.ConnectDevice(ShippedTable(), "127.0.0.1", server->Port(), kAxisCode, 1,
+                                     window.Id()),
+              0);
+    ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
+    ASSERT_EQ(playback.RenderPins(), Result::Ok);
+    playback.Run();
+    ASSERT_TRUE(ShowsColour(mediatest::kGreen));
+
+    server->Kill();
+    std::this_thread::sleep_for(1500ms);
+    mediatest::Rgb after = window.PixelAt(kWidth / 2, kHeight / 2);
+    EXPECT_TRUE(mediatest::Near(after, mediatest::kGreen) ||
+                mediatest::Near(after, mediatest::Rgb{0, 0, 0}))
+        << mediatest::ToString(after);
+    playback.Teardown(true);
+}

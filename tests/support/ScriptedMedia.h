@@ -1,0 +1,91 @@
+#pragma once
+
+// A scripted stand-in for the media framework: every call on the factory and
+// on the objects it made is recorded, in order, as a readable line such as
+// "AddSourceFilter(/x.mp4,Source)", "SetMode(2)" or
+// "Connect(0x0302010a,8554,2,3)", and every result comes from a script the
+// test chose. The record may be written from several threads (a worker and
+// the user-interface thread); objects take a copy of the script when they
+// are made, so a test can change the script between runs.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "playback/media/Media.h"
+
+namespace pxwtest {
+
+// The ordered record of calls.
+class CallLog {
+  public:
+    void Add(std::string call);
+    std::vector<std::string> Calls() const;
+    bool Contains(const std::string& call) const;
+    size_t Count(const std::string& call) const;
+    // Waits until a call beginning with `prefix` has been recorded.
+    bool WaitFor(const std::string& prefix, std::chrono::milliseconds timeout) const;
+    void Clear();
+
+  private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_added;
+    std::vector<std::string> m_calls;
+};
+
+struct PinScript {
+    std::string name;
+    media::Result render = media::Result::Ok;
+};
+
+struct MediaScript {
+    bool createGraph = true;
+    bool createRenderer = true;
+    bool createDeviceSource = true;
+    // File and URL roads.
+    media::Result addSourceFilter = media::Result::Ok;
+    bool addSourceFilterGivesFilter = true;
+    // Device road.
+    bool deviceControl = true;
+    int32_t setModeResult = 0;
+    int32_t connectResult = 0;
+    // Connect waits until the worker's cancellation is cancelled and then
+    // returns connectResult (or -1 when that is 0).
+    bool connectBlocksUntilCancelled = false;
+    // Renderer.
+    bool rendererConfig = true;
+    bool windowlessControl = true;
+    // Graph.
+    bool mediaControl = true;
+    // Pins of the source filter (file, URL and device alike).
+    bool enumPinsSucceeds = true;
+    std::vector<PinScript> pins{{"out", media::Result::Ok}};
+};
+
+// Filters made by the double carry a label that the record uses for them:
+// "source" (framework source), "device" and "renderer".
+class ScriptedMediaFactory : public media::Factory {
+  public:
+    explicit ScriptedMediaFactory(MediaScript script = {});
+
+    void SetScript(const MediaScript& script);
+    MediaScript Script() const;
+    CallLog& Log() { return m_log; }
+
+    media::GraphPtr CreateGraph(const media::CancellationPtr& cancel) override;
+    media::FilterPtr CreateVideoRenderer(const media::CancellationPtr& cancel) override;
+    media::FilterPtr CreateDeviceSource(const media::CancellationPtr& cancel) override;
+
+  private:
+    mutable std::mutex m_mutex;
+    MediaScript m_script;
+    CallLog m_log;
+};
+
+// The label a filter made by the double was given ("" for other filters).
+std::string ScriptedFilterLabel(const media::FilterPtr& filter);
+
+} // namespace pxwtest

@@ -1,0 +1,41 @@
+#include "wall/WallStartup.wx.h"
+
+#include "app/Globals.wx.h"
+#include "wall/MonitorArrangement.h"
+
+#include <wx/choice.h>
+
+void ApplyStoredArrangement(int32_t arrangement, int32_t width, int32_t height)
+{
+    // The settings file may have been edited by hand: a resolution the
+    // monitor page would refuse is not applied either, so no layout window is
+    // ever placed from it. The wall then has no monitor until one is applied.
+    if (!IsAcceptedResolution(width, height))
+        return;
+    SetMonitorArrangement(arrangement, width, height);
+}
+
+void FillMonitorChoice()
+{
+    auto* choice = FindControl<wxChoice>("ID_SETUP_MONITOR");
+    if (!choice)
+        return;
+    choice->Clear();
+    for (int32_t monitor = 1; monitor <= g_monitorCount; ++monitor)
+        choice->Append(wxString::Format("%d", monitor));
+    if (!choice->IsEmpty())
+        choice->SetSelection(0);
+}
+
+int32_t CurrentArrangement()
+{
+    return g_arrangement;
+}
+int32_t CurrentMonitorWidth()
+{
+    return g_monitorWidth;
+}
+int32_t CurrentMonitorHeight()
+{
+    return g_monitorHeight;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+class IPFrame;
+
+// "Float": remembers the window's outer rectangle and gives it a caption.
+void FloatWindow(IPFrame& window);
+// "Dock": takes the caption away; the window keeps its outer rectangle.
+void DockWindow(IPFrame& window);
+// "Undo": takes the caption away and puts the window back on the rectangle
+// remembered by the last "Float".
+void UndoFloat(IPFrame& window);

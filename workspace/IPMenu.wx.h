@@ -1,0 +1,44 @@
+#pragma once
+
+#include <wx/menu.h>
+
+class IPFrame;
+
+// Item ids of a layout window's context menu. Ids 3 and 4 are not used.
+enum IPMenuId : int {
+    MenuFloatDock = 0, // "Float" while docked, "Dock" while floating
+    MenuUndo = 1,      // floating only
+    MenuStop = 2,
+    MenuSourceFirst = 5, // "Source N" is MenuSourceFirst + N
+};
+
+// The "Sources" submenu; its commands are handled by the IPMenu above it.
+class IPSourceMenu : public wxMenu {
+  public:
+    explicit IPSourceMenu(IPFrame* owner);
+
+    IPFrame* m_owner;
+};
+
+// The context menu of a layout window, built for one popup.
+class IPMenu : public wxMenu {
+  public:
+    explicit IPMenu(IPFrame* owner);
+    ~IPMenu() override;
+
+    // Appends the items for the owner's current state: "Float" and "Stop",
+    // or "Dock", "Undo" and "Stop"; a separator; "Sources" with the 64
+    // source items, those of free rows disabled.
+    void Fill();
+
+    IPSourceMenu* m_sourceMenu;
+    IPFrame* m_owner;
+
+  private:
+    void OnMenu(wxCommandEvent& event);
+
+    // Until "Sources" is appended the submenu belongs to this object.
+    bool m_sourceMenuAttached = false;
+
+    wxDECLARE_EVENT_TABLE();
+};

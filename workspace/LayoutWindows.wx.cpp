@@ -1,0 +1,50 @@
+#include "workspace/LayoutWindows.wx.h"
+
+#include "app/ApplicationFrame.wx.h"
+#include "app/Globals.wx.h"
+#include "playback/IPPanel.wx.h"
+#include "wall/MonitorArrangement.h"
+#include "workspace/IPFrame.wx.h"
+#include "workspace/LayoutTable.h"
+
+#include <wx/choice.h>
+
+void CloseAllLayoutWindows()
+{
+    while (!g_frames.empty()) {
+        IPFrame* window = g_frames.front();
+        window->Close(false);
+        // The close handler removes the window; make sure the loop advances
+        // even if it did not.
+        if (!g_frames.empty() && g_frames.front() == window)
+            g_frames.pop_front();
+    }
+}
+
+void ApplicationFrame::OnSetupAdd(wxCommandEvent&)
+{
+    // Only monitors of the applied arrangement have a rectangle; with none
+    // selected (no arrangement yet) nothing is placed.
+    auto* monitorChoice = FindControl<wxChoice>("ID_SETUP_MONITOR");
+    const int monitor = monitorChoice ? monitorChoice->GetSelection() : wxNOT_FOUND;
+    if (monitor < 0 || monitor >= g_monitorCount || monitor >= kMaxMonitors)
+        return;
+    const MonitorRect area = g_monitorRects[monitor];
+
+    auto workspacePanel = g_panels.begin();
+    for (const LayoutRect& r :
+         LayoutRectangles(g_layoutType, area.width, area.height, area.x, area.y)) {
+        auto* window = new IPFrame("Layout Window", wxPoint(r.x, r.y), wxSize(r.width, r.height));
+        window->Show();
+        if (workspacePanel != g_panels.end()) {
+            window->m_panel->Play((*workspacePanel)->m_sourceIndex);
+            ++workspacePanel;
+        }
+        g_frames.push_back(window);
+    }
+}
+
+void ApplicationFrame::OnSetupClear(wxCommandEvent&)
+{
+    CloseAllLayoutWindows();
+}

@@ -1,0 +1,81 @@
+#include "workspace/WindowLook.wx.h"
+
+#include <wx/toplevel.h>
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kFloatingDecorations =
+    GDK_DECOR_BORDER | GDK_DECOR_RESIZEH | GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MAXIMIZE;
+constexpr int kFloatingFunctions =
+    GDK_FUNC_MOVE | GDK_FUNC_RESIZE | GDK_FUNC_MAXIMIZE | GDK_FUNC_CLOSE;
+
+// The toolkit keeps the decorations it asked for and applies them again when
+// the window is realized, so they are stored there as well as sent.
+void AskWindowManager(wxTopLevelWindow& window, int decorations, int functions)
+{
+    window.m_gdkDecor = decorations;
+    window.m_gdkFunc = functions;
+    if (GdkWindow* gdkWindow = gtk_widget_get_window(window.m_widget)) {
+        gdk_window_set_decorations(gdkWindow, GdkWMDecoration(decorations));
+        gdk_window_set_functions(gdkWindow, GdkWMFunction(functions));
+    }
+}
+
+} // namespace
+
+void SetDockedLook(wxTopLevelWindow& window)
+{
+    AskWindowManager(window, 0, 0);
+    // Without decorations the frame is the window itself; the toolkit learns
+    // the new frame extents only later from the window manager, and would
+    // meanwhile take the old ones off every size it is given.
+    window.m_decorSize = wxTopLevelWindow::DecorSize();
+    // A fixed-size window: its size is the size request set when placed.
+    gtk_window_set_resizable(GTK_WINDOW(window.m_widget), FALSE);
+}
+
+void SetFloatingLook(wxTopLevelWindow& window)
+{
+    int width = 0, height = 0;
+    window.GetClientSize(&width, &height);
+    // The user may resize a floating window: drop the fixed size request
+    // and keep the current size as the window's requested size.
+    gtk_widget_set_size_request(window.m_widget, -1, -1);
+    gtk_window_set_resizable(GTK_WINDOW(window.m_widget), TRUE);
+    gtk_window_resize(GTK_WINDOW(window.m_widget), std::max(width, 1), std::max(height, 1));
+    AskWindowManager(window, kFloatingDecorations, kFloatingFunctions);
+}
+
+bool HasCaptionLook(const wxTopLevelWindow& window)
+{
+    // Read back from the window's hints when it has them: that is what the
+    // window manager sees.
+    GdkWMDecoration decorations = GdkWMDecoration(window.m_gdkDecor);
+    if (GdkWindow* gdkWindow = gtk_widget_get_window(window.m_widget))
+        gdk_window_get_decorations(gdkWindow, &decorations);
+    return (decorations & GDK_DECOR_TITLE) != 0;
+}
+
+void PlaceWindow(wxTopLevelWindow& window, const wxRect& rect)
+{
+    // An undecorated window's frame is the window itself, whatever frame
+    // extents the window manager announced before it was shown.
+    if (window.m_gdkDecor == 0)
+        window.m_decorSize = wxTopLevelWindow::DecorSize();
+    window.SetSize(rect);
+    GtkWindow* gtkWindow = GTK_WINDOW(window.m_widget);
+    // Once mapped, the move goes straight to the window manager as a new
+    // request, even when it repeats the position it was created with.
+    gtk_window_move(gtkWindow, rect.x, rect.y);
+    const auto& decor = window.m_decorSize;
+    const int width = std::max(rect.width - decor.left - decor.right, 1);
+    const int height = std::max(rect.height - decor.top - decor.bottom, 1);
+    if (gtk_window_get_resizable(gtkWindow))
+        gtk_window_resize(gtkWindow, width, height);
+    else
+        gtk_widget_set_size_request(window.m_widget, width, height);
+}

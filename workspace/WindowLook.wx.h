@@ -1,0 +1,23 @@
+#pragma once
+
+// How a layout window looks to the window manager, and where it lies. On
+// GTK a frame's style flags cannot be changed once it exists, so the look is
+// asked of the window manager through the GDK window's decorations and
+// functions instead.
+
+#include <wx/gdicmn.h>
+
+class wxTopLevelWindow;
+
+// Docked: no caption, no border; the user can neither move, resize nor close
+// it. Also the look of a layout window when it is created.
+void SetDockedLook(wxTopLevelWindow& window);
+// Floating: caption, border, close and maximise buttons, no minimise; the
+// user can move, resize, maximise and close it.
+void SetFloatingLook(wxTopLevelWindow& window);
+// True while the window asks the window manager for a caption.
+bool HasCaptionLook(const wxTopLevelWindow& window);
+
+// Puts the window's outer rectangle at `rect`, also when the toolkit believes
+// it is there already (a window manager may have placed it elsewhere).
+void PlaceWindow(wxTopLevelWindow& window, const wxRect& rect);

@@ -1,0 +1,57 @@
+#include "workspace/Workspace.wx.h"
+
+#include "app/ApplicationFrame.wx.h"
+#include "app/Globals.wx.h"
+#include "playback/IPPanel.wx.h"
+#include "workspace/LayoutTable.h"
+
+#include <wx/choice.h>
+
+namespace {
+
+// Each panel's close handler stops its playback, leaves g_panels and
+// destroys the panel; a panel that failed to leave the list is dropped from
+// it here so the loop always ends.
+void CloseWorkspacePanels()
+{
+    while (!g_panels.empty()) {
+        IPPanel* panel = g_panels.front();
+        panel->Close(false);
+        if (!g_panels.empty() && g_panels.front() == panel)
+            g_panels.pop_front();
+    }
+}
+
+} // namespace
+
+void BuildWorkspaceLayout(int32_t code)
+{
+    g_layoutType = code;
+    if (!g_workspace)
+        return;
+    const wxSize area = g_workspace->GetSize();
+    CloseWorkspacePanels();
+    for (const LayoutRect& r : LayoutRectangles(code, area.x, area.y)) {
+        auto* panel =
+            new IPPanel(g_workspace, wxID_ANY, wxPoint(r.x, r.y), wxSize(r.width, r.height));
+        panel->Show();
+        g_panels.push_back(panel);
+    }
+}
+
+void RebuildWorkspaceFromLayoutChoice()
+{
+    auto* layout = FindControl<wxChoice>("ID_SETUP_LAYOUT");
+    if (layout)
+        BuildWorkspaceLayout(layout->GetSelection() + 1);
+}
+
+void ApplicationFrame::OnSetupLayout(wxCommandEvent& event)
+{
+    BuildWorkspaceLayout(event.GetSelection() + 1);
+}
+
+void ApplicationFrame::OnSetupClearWorkspace(wxCommandEvent&)
+{
+    RebuildWorkspaceFromLayoutChoice();
+}
