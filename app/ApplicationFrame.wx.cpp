@@ -8,6 +8,8 @@
 #include "wall/WallStartup.wx.h"
 #include "workspace/DragCheck.wx.h"
 #include "workspace/IPFrame.wx.h"
+#include "workspace/LayoutWindows.wx.h"
+#include "workspace/Workspace.wx.h"
 
 #include <wx/xrc/xmlres.h>
 
@@ -46,7 +48,7 @@ wxBEGIN_EVENT_TABLE(ApplicationFrame, wxFrame)
     EVT_BUTTON(XRCID("ID_SETUP_MONITORS"), ApplicationFrame::OnSetupMonitors)
     EVT_BUTTON(XRCID("ID_MONITOR_APPLY"), ApplicationFrame::OnMonitorApply)
     EVT_LIST_ITEM_SELECTED(XRCID("ID_MONITOR_LIST"), ApplicationFrame::OnMonitorList)
-    // help and licence
+    // licence, workspace clearing, mode, help
     EVT_BUTTON(XRCID("ID_LICENSE"), ApplicationFrame::OnLicense)
     EVT_BUTTON(XRCID("ID_SETUP_CLEARWORKSPACE"), ApplicationFrame::OnSetupClearWorkspace)
     EVT_CHOICE(XRCID("ID_SETUP_MODE"), ApplicationFrame::OnSetupMode)
@@ -58,19 +60,6 @@ namespace {
 
 constexpr int kFixedWidth = 900;
 constexpr int kFixedHeight = 750;
-
-// Sends a non-forced close to the first window of `list` until the list is
-// empty. Each window's close handler removes it; one that does not is taken
-// off here so the loop cannot spin forever.
-template <class List> void CloseAll(List& list)
-{
-    while (!list.empty()) {
-        auto* first = list.front();
-        first->Close(false);
-        if (!list.empty() && list.front() == first)
-            list.pop_front();
-    }
-}
 
 } // namespace
 
@@ -162,8 +151,8 @@ void ApplicationFrame::KeepFixedSize()
 
 void ApplicationFrame::OnClose(wxCloseEvent&)
 {
-    CloseAll(g_frames);
-    CloseAll(g_panels);
+    CloseAllLayoutWindows();
+    CloseWorkspacePanels();
 
     delete g_sourceTable;
     g_sourceTable = nullptr;

@@ -47,5 +47,18 @@ template <class Control> Control* FindControl(const char* name)
     return dynamic_cast<Control*>(FindMainWindowControl(name));
 }
 
+// Sends a non-forced close to the first window of `list` until the list is
+// empty. Each window's close handler takes it off the list; one that did not
+// is dropped here, so the loop always ends.
+template <class List> void CloseEachWindow(List& list)
+{
+    while (!list.empty()) {
+        auto* first = list.front();
+        first->Close(false);
+        if (!list.empty() && list.front() == first)
+            list.pop_front();
+    }
+}
+
 // The working directory followed by the platform separator and `name`.
 wxString WorkingPath(const wxString& name);

@@ -43,6 +43,7 @@ void ApplicationFrame::OnLicense(wxCommandEvent&)
             for (const std::string& piece : ReadLicensePieces(in))
                 text->AppendText(DecodeText(piece));
         }
+        text->ShowPosition(0); // open at the top, not where the last append left it
     }
     dialog->ShowModal();
     dialog->Destroy();

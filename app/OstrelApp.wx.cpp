@@ -10,6 +10,7 @@
 #include "wall/WallStartup.wx.h"
 
 #include <gst/gst.h>
+#include <gtk/gtk.h>
 #include <wx/xrc/xmlres.h>
 
 #include <cstdlib>
@@ -130,6 +131,23 @@ void ApplyStoredMode(const PxwSettings& stored)
     g_pxwMode = mode;
 }
 
+// A window manager may ignore where a new window asked to be: centre the
+// main window again once it is shown, as a fresh request to the manager.
+void CentreAgainOnceShown(wxTopLevelWindow* window)
+{
+    window->Bind(wxEVT_SHOW, [window, done = false](wxShowEvent& event) mutable {
+        event.Skip();
+        if (!event.IsShown() || done)
+            return;
+        done = true;
+        // The size the toolkit knows at this moment may still be a
+        // provisional one, so centre the fixed outer size.
+        const wxSize screen = wxGetDisplaySize();
+        gtk_window_move(GTK_WINDOW(window->GetHandle()), (screen.x - 900) / 2,
+                        (screen.y - 750) / 2);
+    });
+}
+
 void SelectFirstEntry(const char* name)
 {
     auto* choice = FindControl<wxChoice>(name);
@@ -185,6 +203,7 @@ bool OstrelApp::OnInit()
     splash->Destroy();
 
     g_appFrame->Centre(wxBOTH);
+    CentreAgainOnceShown(g_appFrame);
     g_appFrame->Show();
     return true;
 }

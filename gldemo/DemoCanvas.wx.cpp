@@ -60,10 +60,10 @@ wxBEGIN_EVENT_TABLE(wxGLCanvasSubClass, wxGLCanvas)
     // continuous redrawing, paced
     EVT_IDLE(wxGLCanvasSubClass::OnIdle)
     EVT_TIMER(wxID_ANY, wxGLCanvasSubClass::OnFrameTimer)
-wxEND_EVENT_TABLE()
-    // clang-format on
+wxEND_EVENT_TABLE();
+// clang-format on
 
-    wxGLCanvasSubClass::wxGLCanvasSubClass(IPPanel* ownerPanel)
+wxGLCanvasSubClass::wxGLCanvasSubClass(IPPanel* ownerPanel)
     // The panel's outer size: the canvas reaches under the panel's border,
     // which clips it.
     : wxGLCanvas(ownerPanel, DemoPixelFormat(), wxID_ANY, wxDefaultPosition, ownerPanel->GetSize(),

@@ -1,11 +1,13 @@
 #include "presets/PresetFile.h"
 
+#include "app/AtomicFile.h"
+#include "app/FileDescriptor.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <istream>
 #include <limits>
-#include <random>
 #include <sstream>
 
 #include <fcntl.h>
@@ -54,91 +56,6 @@ bool ScanInteger(std::streambuf& in, int32_t& value)
     return true;
 }
 
-std::string ErrorText(const char* what, const std::string& path, int error)
-{
-    return std::string(what) + " " + path + ": " + std::strerror(error);
-}
-
-// A file descriptor closed when it goes out of scope unless closed before.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int m_fd;
-};
-
-// A temporary file removed when it goes out of scope unless released.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(std::string path) : m_path(std::move(path)) {}
-    ~TemporaryFile()
-    {
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const std::string& path() const { return m_path; }
-    void Release() { m_path.clear(); }
-
-  private:
-    std::string m_path;
-};
-
-bool WriteAll(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
-// Creates a new, hidden file in `directory` whose name cannot match
-// "*.preset", so a crash never leaves anything the preset list would show.
-// Opening with O_EXCL and mode 0666 lets the kernel apply the file-creation
-// mask the way it does for any new file.
-int CreateTemporaryIn(const std::string& directory, std::string& path)
-{
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device seed;
-    std::mt19937 random(seed());
-    std::uniform_int_distribution<int> pick(0, sizeof kLetters - 2);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = ".pending-preset-";
-        for (int i = 0; i < 8; ++i)
-            name += kLetters[pick(random)];
-        path = directory + "/" + name;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 // Feeds an istream from a file descriptor it does not own.
 class DescriptorBuffer : public std::streambuf {
   public:
@@ -167,13 +84,6 @@ class DescriptorBuffer : public std::streambuf {
 int32_t Clamp(int32_t value, int32_t low, int32_t high)
 {
     return value < low ? low : value > high ? high : value;
-}
-
-void SyncDirectory(const std::string& directory)
-{
-    FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0)
-        ::fsync(fd.get());
 }
 
 } // namespace
@@ -321,28 +231,5 @@ const char* PresetNameMessage(PresetNameCheck check)
 
 std::string WritePresetFile(const std::string& path, std::string_view content)
 {
-    if (path.find('\0') != std::string::npos)
-        return "a file name cannot hold a NUL character";
-    const size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "."
-                                  : slash == 0               ? "/"
-                                                             : path.substr(0, slash);
-
-    std::string temporaryPath;
-    FileDescriptor fd(CreateTemporaryIn(directory, temporaryPath));
-    if (fd.get() < 0)
-        return ErrorText("cannot create a temporary file in", directory, errno);
-    TemporaryFile temporary(temporaryPath);
-
-    if (!WriteAll(fd.get(), content))
-        return ErrorText("cannot write", temporary.path(), errno);
-    if (::fsync(fd.get()) != 0)
-        return ErrorText("cannot flush", temporary.path(), errno);
-    if (!fd.Close())
-        return ErrorText("cannot close", temporary.path(), errno);
-    if (::rename(temporary.path().c_str(), path.c_str()) != 0)
-        return ErrorText("cannot create", path, errno);
-    temporary.Release();
-    SyncDirectory(directory);
-    return {};
+    return ReplaceFileAtomically(path, content);
 }

@@ -12,9 +12,9 @@
 namespace {
 
 // A docked layout window at the stored rectangle, playing the stored source
-// (a number that is not a used source leaves it black). The rectangle is
-// first brought into what X11 accepts, since a hand-edited file may hold a
-// size of 0 or 100000.
+// (a number that is not a used source leaves it black). A hand-edited file
+// may hold a size of 0 or 100000: the rectangle is first brought within what
+// the display can take.
 IPFrame* OpenStoredWindow(const PresetWindow& stored)
 {
     const PresetWindow window = ClampToWindowSystem(stored);

@@ -1,5 +1,6 @@
 #include "sources/SourcesFile.h"
 
+#include "app/AtomicFile.h"
 #include "app/LeadingInteger.h"
 
 #include <algorithm>
@@ -55,106 +56,6 @@ std::string_view TrimAddress(std::string_view text)
     return text.substr(text.find_first_not_of(' '));
 }
 
-std::string ErrorText(const std::string& what, const std::string& path, int error)
-{
-    return what + " " + path + ": " + std::strerror(error);
-}
-
-// Owns a file descriptor and closes it once.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-    // Closes now and reports whether the close succeeded (a deferred write
-    // error can surface only here).
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int m_fd;
-};
-
-// Removes the temporary file unless the save got as far as renaming it.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(std::string path) : m_path(std::move(path)) {}
-    ~TemporaryFile()
-    {
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const std::string& path() const { return m_path; }
-    void Release() { m_path.clear(); }
-
-  private:
-    std::string m_path;
-};
-
-// The process's file-creation mask, read without changing it: the kernel
-// reports it in /proc; elsewhere set it and put it straight back.
-mode_t CurrentUmask()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-}
-
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string DirectoryOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-// Makes the rename itself survive a power loss. Failing here changes
-// nothing for the reader of the file, so it is not reported.
-void SyncDirectory(const std::string& directory)
-{
-    FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
-}
 
 // A sources file that is a symbolic link (kept with other configuration
 // elsewhere) is replaced at the place it points to, so the link stays.
@@ -265,28 +166,7 @@ std::vector<int> LoadSourcesFrom(const std::string& path, SourceTable& table)
 
 std::string SaveSourcesTo(const std::string& requestedPath, const SourceTable& table)
 {
-    const std::string path = LinkTarget(requestedPath);
-    const std::string directory = DirectoryOf(path);
-    std::string pattern = path + ".XXXXXX";
-    FileDescriptor fd(::mkstemp(pattern.data()));
-    if (fd.get() < 0)
-        return ErrorText("cannot create a temporary file for", path, errno);
-    TemporaryFile temporary(pattern);
-
-    // mkstemp makes the file private; the sources file is an ordinary one.
-    if (::fchmod(fd.get(), 0666 & ~CurrentUmask()) != 0)
-        return ErrorText("cannot set the permissions of", temporary.path(), errno);
-    if (!WriteAll(fd.get(), FormatSources(table)))
-        return ErrorText("cannot write", temporary.path(), errno);
-    if (::fsync(fd.get()) != 0)
-        return ErrorText("cannot flush", temporary.path(), errno);
-    if (!fd.Close())
-        return ErrorText("cannot close", temporary.path(), errno);
-    if (::rename(temporary.path().c_str(), path.c_str()) != 0)
-        return ErrorText("cannot replace", path, errno);
-    temporary.Release();
-    SyncDirectory(directory);
-    return {};
+    return ReplaceFileAtomically(LinkTarget(requestedPath), FormatSources(table));
 }
 
 std::string SourcesFilePath()

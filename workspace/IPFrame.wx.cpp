@@ -6,10 +6,14 @@
 #include "workspace/IPMenu.wx.h"
 #include "workspace/WindowLook.wx.h"
 
-wxBEGIN_EVENT_TABLE(IPFrame, wxFrame) EVT_CLOSE(IPFrame::OnClose) EVT_MOUSE_EVENTS(IPFrame::OnMouse)
-    wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(IPFrame, wxFrame)
+    EVT_CLOSE(IPFrame::OnClose)
+    EVT_MOUSE_EVENTS(IPFrame::OnMouse)
+wxEND_EVENT_TABLE()
+// clang-format on
 
-        IPFrame::IPFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
+IPFrame::IPFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     : wxFrame(nullptr, wxID_ANY, title, pos, size, wxFRAME_NO_TASKBAR)
 {
     // The toolkit gives a frame without wxNO_BORDER a thin border; a docked

@@ -11,14 +11,7 @@
 
 void CloseAllLayoutWindows()
 {
-    while (!g_frames.empty()) {
-        IPFrame* window = g_frames.front();
-        window->Close(false);
-        // The close handler removes the window; make sure the loop advances
-        // even if it did not.
-        if (!g_frames.empty() && g_frames.front() == window)
-            g_frames.pop_front();
-    }
+    CloseEachWindow(g_frames);
 }
 
 void ApplicationFrame::OnSetupAdd(wxCommandEvent&)

@@ -7,22 +7,10 @@
 
 #include <wx/choice.h>
 
-namespace {
-
-// Each panel's close handler stops its playback, leaves g_panels and
-// destroys the panel; a panel that failed to leave the list is dropped from
-// it here so the loop always ends.
 void CloseWorkspacePanels()
 {
-    while (!g_panels.empty()) {
-        IPPanel* panel = g_panels.front();
-        panel->Close(false);
-        if (!g_panels.empty() && g_panels.front() == panel)
-            g_panels.pop_front();
-    }
+    CloseEachWindow(g_panels);
 }
-
-} // namespace
 
 void BuildWorkspaceLayout(int32_t code)
 {

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+// Closes every workspace panel, first of g_panels first; each panel's close
+// handler stops its playback and takes it off the list.
+void CloseWorkspacePanels();
 // Replaces every workspace panel by the empty panels of layout `code`, in
 // creation order; stores the code in g_layoutType first. A code outside 1..7
 // leaves the workspace empty.

@@ -96,3 +96,132 @@ e2e_wait_exit() {
   done
   return 1
 }
+
+# ---- operating the program as an operator does ------------------------------
+#   e2e_main_window [s]        waits for the main window: MAIN, and CX CY its client origin
+#   e2e_click X Y [BUTTON]     clicks at a point of the main window's client area
+#   e2e_type_into X Y TEXT     replaces the text of the field at client X,Y
+#   e2e_wheel X Y N            turns the wheel over the choice at client X,Y: N entries
+#                              down (N > 0) or up (N < 0), one event per entry
+#   e2e_drag FX FY TX TY       drags between two screen points the way a hand does
+#   e2e_answer_box TITLE       answers the message box TITLE with its default button
+#   e2e_colour_is X Y NAME     the screen pixel is mostly red|green|blue|black|lit
+#   e2e_wait_colour X Y NAME [s]
+#   e2e_layout_rects           "X Y W H" of every visible layout window, sorted
+
+e2e_main_window() {
+  MAIN=$(e2e_wait_window "Ostrel PXW Manager" "${1:-240}")
+  # The window manager places it once it is mapped: wait until it stays put.
+  local i last="" now=""
+  for i in $(seq 30); do
+    now=$(e2e_geometry "$MAIN")
+    [ "$now" = "$last" ] && break
+    last=$now
+    sleep 0.2
+  done
+  read -r CX CY _ _ <<<"$now"
+}
+
+e2e_click() {
+  xdotool mousemove --sync $((CX + $1)) $((CY + $2)) sleep 0.1 click "${3:-1}"
+  sleep 0.3
+}
+
+e2e_type_into() {
+  e2e_click "$1" "$2"
+  xdotool key ctrl+a sleep 0.1 key BackSpace sleep 0.1 type --delay 20 "$3"
+  sleep 0.2
+}
+
+e2e_wheel() {
+  local n=$3 button=5
+  if [ "$n" -lt 0 ]; then n=$((-n)); button=4; fi
+  xdotool mousemove --sync $((CX + $1)) $((CY + $2)) sleep 0.2
+  [ "$n" -gt 0 ] && xdotool click --repeat "$n" --delay 120 "$button"
+  sleep 0.4
+}
+
+e2e_drag() {
+  # The list starts a drag only after a few moves with the button held inside
+  # it; leaving it earlier resets its count.
+  local i
+  xdotool mousemove --sync "$1" "$2" sleep 0.2 mousedown 1 sleep 0.2
+  for i in 1 2 3 4 5; do
+    xdotool mousemove $(($1 + 4 * i)) "$2" sleep 0.05
+  done
+  for i in 1 2 3 4 5 6; do
+    xdotool mousemove $(($1 + 20 + ($3 - $1 - 20) * i / 6)) $(($2 + ($4 - $2) * i / 6)) sleep 0.1
+  done
+  xdotool mouseup 1
+  sleep 0.3
+}
+
+e2e_answer_box() {
+  local box i
+  box=$(e2e_wait_window "$1" 10)
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+  sleep 0.3
+  xdotool key Return
+  for i in $(seq 50); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  e2e_fail "message box '$1' did not close"
+}
+
+e2e_colour_is() {
+  local r g b
+  read -r r g b < <(e2e_pixel "$1" "$2")
+  case $3 in
+    red) [ "$r" -gt 180 ] && [ "$g" -lt 80 ] && [ "$b" -lt 80 ] ;;
+    green) [ "$g" -gt 180 ] && [ "$r" -lt 80 ] && [ "$b" -lt 80 ] ;;
+    blue) [ "$b" -gt 180 ] && [ "$r" -lt 80 ] && [ "$g" -lt 80 ] ;;
+    black) [ "$r" -lt 30 ] && [ "$g" -lt 30 ] && [ "$b" -lt 30 ] ;;
+    lit) [ $((r + g + b)) -gt 90 ] ;;
+    *) return 1 ;;
+  esac
+}
+
+e2e_wait_colour() {
+  local i
+  for i in $(seq $((${4:-10} * 5))); do
+    e2e_colour_is "$1" "$2" "$3" && return 0
+    sleep 0.2
+  done
+  e2e_fail "pixel $1,$2 is $(e2e_pixel "$1" "$2"), expected $3"
+}
+
+e2e_layout_rects() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^Layout Window$' 2>/dev/null); do
+    e2e_geometry "$w" 2>/dev/null # a window may go away meanwhile
+  done | awk 'NF == 4' | sort -n -k1,1 -k2,2
+}
+
+# e2e_list_icon_on ROW: row ROW of the input list (rows 0..9, in sight without
+# scrolling) shows the green icon of a configured source.
+e2e_list_icon_on() {
+  local n
+  n=$(import -window root -crop "16x16+$((CX + 12))+$((CY + 133 + 23 * $1))" -depth 8 txt:- 2>/dev/null |
+    sed -nE 's/^[0-9]+,[0-9]+: *\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/p' |
+    awk '{r = int($1); g = int($2); b = int($3)} g > r + 50 && g > b + 50 {n++} END {print n + 0}')
+  [ "$n" -ge 8 ]
+}
+
+# e2e_lit_pixels X Y SIZE: how many pixels of the SIZE x SIZE square centred
+# on X,Y are not black.
+e2e_lit_pixels() {
+  import -window root -crop "${3}x${3}+$(($1 - $3 / 2))+$(($2 - $3 / 2))" -depth 8 txt:- 2>/dev/null |
+    sed -nE 's/^[0-9]+,[0-9]+: *\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/p' |
+    awk '{s = int($1) + int($2) + int($3)} s > 90 {n++} END {print n + 0}'
+}
+
+# "X Y W H" of the window's outer frame: its client area grown by the frame
+# extents the window manager announces (_NET_FRAME_EXTENTS).
+e2e_outer_geometry() {
+  local x y w h l r t b
+  read -r x y w h < <(e2e_geometry "$1")
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null |
+    sed -nE 's/.*= *([0-9]+), *([0-9]+), *([0-9]+), *([0-9]+).*/\1 \2 \3 \4/p')
+  echo $((x - ${l:-0})) $((y - ${t:-0})) $((w + ${l:-0} + ${r:-0})) $((h + ${t:-0} + ${b:-0}))
+}

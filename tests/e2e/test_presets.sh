@@ -7,9 +7,10 @@ source "$(dirname "$0")/e2e-lib.sh"
 e2e_start_display 1920x1200
 e2e_prepare_home
 
-# Two monitors of 960 x 600 side by side; source 0 is a pure red clip.
+# Two monitors of 640 x 400 side by side; source 0 is a pure red clip. The
+# main window is moved below the wall so that the wall stays in sight.
 mkdir -p "$(dirname "$E2E_SETTINGS")" "$E2E_WORK"
-printf '[SOFTWARE/Ostrel/PXW]\nStartupMode=0\nPXWMode=0\nLayout=4\nWidth=960\nHeight=600\n' >"$E2E_SETTINGS"
+printf '[SOFTWARE/Ostrel/PXW]\nStartupMode=0\nPXWMode=0\nLayout=4\nWidth=640\nHeight=400\n' >"$E2E_SETTINGS"
 printf '%8d %8d %8d %8d %8d %100s\n' 0 16 0 0 0 clips/solid-red.mp4 >"$E2E_WORK/sources.pxw"
 
 # Clicks at a point of the main window's client area.
@@ -18,18 +19,27 @@ click_at() {
   sleep 0.4
 }
 
-# Answers the message box titled $1 with Return; fails when it does not come.
+# Answers the message box titled $1 with Return; fails when it does not come
+# or does not go.
 answer_box() {
-  local box
+  local box i
   box=$(e2e_wait_window "$1" 10)
-  xdotool windowactivate --sync "$box" key --window "$box" Return 2>/dev/null || xdotool key Return
-  sleep 0.5
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+  sleep 0.3
+  xdotool key Return
+  for i in $(seq 50); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  e2e_fail "message box '$1' did not close"
 }
 
 start_program() {
   e2e_start_app
   MAIN=$(e2e_wait_window "Ostrel PXW Manager")
-  sleep 1.5
+  sleep 1
+  xdotool windowmove --sync "$MAIN" 1000 420
+  sleep 0.5
   read -r CX CY _ _ < <(e2e_geometry "$MAIN")
 }
 
@@ -58,7 +68,7 @@ wall_rects() {
 # the directory, so the row is found the way the program lists them.
 select_preset() {
   local row
-  row=$(ls -U "$E2E_WORK/Presets" | grep '\.preset$' | grep -n -x -F "$1.preset" | cut -d: -f1)
+  row=$(ls -U -A "$E2E_WORK/Presets" | grep '\.preset$' | grep -n -x -F "$1.preset" | cut -d: -f1)
   [ -n "$row" ] || e2e_fail "preset $1 is not in the folder"
   click_at 100 140 # the first row
   local i
@@ -69,13 +79,15 @@ select_preset() {
 start_program
 [ -z "$(layout_windows)" ] || e2e_fail "layout windows before any was added"
 
-# Compose the workspace: drag source 0 onto the single workspace panel.
+# Compose the workspace: drag source 0 onto the single workspace panel, in
+# small steps so that the list sees a drag start.
 xdotool mousemove --sync $((CX + 60)) $((CY + 140)) mousedown 1
-sleep 0.3
-for step in 1 2 3 4 5 6; do
-  xdotool mousemove --sync $((CX + 60 + step * 85)) $((CY + 140 + step * 43))
-  sleep 0.1
+sleep 0.2
+for step in $(seq 30); do
+  xdotool mousemove --sync $((CX + 60 + step * 17)) $((CY + 140 + step * 9))
+  sleep 0.03
 done
+sleep 0.3
 xdotool mouseup 1
 sleep 0.5
 wait_red $((CX + 560)) $((CY + 400)) "workspace panel"
@@ -89,7 +101,7 @@ sleep 0.4
 click_at 530 627
 sleep 1
 
-expected=$'0 0 960 600\n960 0 960 600'
+expected=$'0 0 640 400\n640 0 640 400'
 [ "$(wall_rects)" = "$expected" ] || e2e_fail "wall before saving: $(wall_rects)"
 
 # Save it under a name on the preset page.
@@ -98,7 +110,7 @@ click_at 100 563 # ID_PRESET_NAME
 xdotool type --delay 30 "shift1"
 click_at 100 602 # ID_ADDPRESET
 answer_box "Add Preset"
-[ "$(cat "$E2E_WORK/Presets/shift1.preset")" = $'2 0 0 0 0 0 0 0 0 0\n1 0 0 0 960 600 0 0 0 0\n1 0 960 0 960 600 0 0 0 0' ] ||
+[ "$(cat "$E2E_WORK/Presets/shift1.preset")" = $'2 0 0 0 0 0 0 0 0 0\n1 0 0 0 640 400 0 0 0 0\n1 0 640 0 640 400 0 0 0 0' ] ||
   e2e_fail "preset file: $(cat "$E2E_WORK/Presets/shift1.preset")"
 
 # Clear the wall, and restart the program.
@@ -118,8 +130,8 @@ select_preset shift1
 click_at 56 369 # ID_RESTOREPRESET
 sleep 1.5
 [ "$(wall_rects)" = "$expected" ] || e2e_fail "restored wall: $(wall_rects)"
-wait_red 100 100 "monitor 1"
-wait_red 1800 100 "monitor 2"
+wait_red 320 200 "monitor 1"
+wait_red 960 200 "monitor 2"
 
 # The preset of mode 1 is refused and the wall stays as it is.
 select_preset othermode

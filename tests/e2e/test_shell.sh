@@ -10,8 +10,12 @@ e2e_start_app
 wid=$(e2e_wait_window "Ostrel PXW Manager")
 sleep 1
 
-read -r x y w h < <(e2e_geometry "$wid")
+read -r x y w h < <(e2e_outer_geometry "$wid")
 [ "$w" = 900 ] && [ "$h" = 750 ] || e2e_fail "main window is ${w}x${h}, expected 900x750"
+# Centred on the 1920 x 1200 screen, give or take the window manager's frame.
+cx=$((x + w / 2)); cy=$((y + h / 2))
+[ $((cx - 960)) -le 40 ] && [ $((960 - cx)) -le 40 ] && [ $((cy - 600)) -le 40 ] && [ $((600 - cy)) -le 40 ] ||
+  e2e_fail "main window centre at $cx,$cy, expected about 960,600"
 [ -f "$E2E_WORK/PXWDemo_wdr.xrc" ] || e2e_fail "working directory was not laid out"
 [ -f "$E2E_WORK/sources.pxw" ] || e2e_fail "demo sources file missing"
 

@@ -1,7 +1,6 @@
 // Reads arbitrary bytes as a preset file. Besides surviving any input, the
-// reader must agree with the C library's scanf, which is how preset files
-// have always been read, wherever scanf's result is defined (no number
-// beyond the 32-bit range).
+// reader must agree with the C library's sscanf and the record format
+// wherever sscanf's result is defined (no number beyond the 32-bit range).
 #include "presets/PresetFile.h"
 
 #include <cstdint>

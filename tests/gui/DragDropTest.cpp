@@ -138,6 +138,23 @@ TEST_F(DragDropTest, TheListsReleaseIsHandedToALayoutWindowUnderThePointer)
     EXPECT_EQ(Frames()[0]->m_panel->m_sourceIndex, -1);
 }
 
+TEST_F(DragDropTest, APanelShowingTheDemoTakesTheDropToo)
+{
+    (*g_sourceTable)[0].type = SourceTypeOpenGLDemo;
+    MovePointerTo(Inside(Panel(1)));
+    BeginDrag(0);
+    ReleaseOverTheList();
+    ASSERT_EQ(Panel(1)->m_sourceIndex, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Panel(1)->m_canvas != nullptr; }, 5000));
+    Pump();
+
+    // The pointer is now over the demo canvas that covers the panel.
+    BeginDrag(3);
+    ReleaseOverTheList();
+    EXPECT_EQ(Panel(1)->m_sourceIndex, 3);
+    EXPECT_EQ(Panel(1)->m_canvas, nullptr);
+}
+
 TEST_F(DragDropTest, TheDropGoesToTheWindowThatIsReallyOnTop)
 {
     // One layout window covering the whole first monitor, over the workspace.

@@ -192,6 +192,23 @@ TEST_F(ContextMenuTest, ARightClickOnTheWindowPopsTheMenuUpAndRunsTheChosenItem)
     EXPECT_EQ(m_window->m_floating, 1);
 }
 
+TEST_F(ContextMenuTest, StopEndsWhatTheWindowPlays)
+{
+    ProvideClips();
+    (*g_sourceTable)[3].address = "clips/solid-red.mp4";
+    Choose(MenuSourceFirst + 3);
+    IPPanel* panel = m_window->m_panel;
+    ASSERT_TRUE(
+        PumpUntil([&] { return panel->GetBackgroundColour() == wxColour(240, 128, 192); }, 15000))
+        << "the clip did not start";
+    Choose(MenuStop);
+    EXPECT_EQ(panel->m_sourceIndex, -1);
+    EXPECT_EQ(panel->GetBackgroundColour(), wxColour(0, 0, 0));
+    EXPECT_EQ(g_frames.size(), 4u);
+    Choose(MenuStop); // stopping a window that plays nothing is harmless
+    EXPECT_EQ(panel->m_sourceIndex, -1);
+}
+
 TEST_F(ContextMenuTest, RightClicksInTheWorkspaceOpenNoMenu)
 {
     bool opened = false;

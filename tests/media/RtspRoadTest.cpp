@@ -232,7 +232,7 @@ TEST_F(RtspRoad, CancelAtAnyMomentOfAConnectionIsSafe)
     mediatest::RtspServer server;
     mediatest::SilentServer silent;
     for (int port : {server.Port(), silent.Port()}) {
-        for (int delayMs : {0, 1, 2, 3, 5, 8, 12, 20, 35, 60}) {
+        for (int delayMs = 0; delayMs < 60; delayMs += delayMs < 20 ? 1 : 5) {
             Playback camera;
             std::thread worker([&] {
                 if (camera.ConnectDevice(ShippedTable(), "127.0.0.1", port, kAxisCode, 1, 0) == 0 &&

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Replaces the file at `path` with `content` so that the path always holds
+// either its old content or all of the new one, whatever happens meanwhile
+// (a crash, a kill, a full disk): the text goes to a hidden temporary file in
+// the same directory, created with 0666 reduced by the file-creation mask, is
+// flushed to disk and renamed over `path`; then the directory is synced.
+// Returns an empty string on success; otherwise a description of what failed,
+// the old file is untouched and no temporary file is left behind.
+std::string ReplaceFileAtomically(const std::string& path, std::string_view content);
+
+// The directory part of `path`: "." for a bare name, "/" for the root.
+std::string DirectoryOfPath(const std::string& path);

@@ -1,0 +1,345 @@
+#!/usr/bin/env bash
+# An operator's whole day with the real program, from a fresh working
+# directory, under a window manager:
+#  1. configures a local clip, the OpenGL demo and a camera (an RTSP server on
+#     127.0.0.1) on the setup page, and a "2 columns, 1 row" wall of two
+#     960 x 1200 monitors on the monitor page;
+#  2. drags the three sources onto a 2 x 2 workspace and sends it to both
+#     monitors;
+#  3. floats a window and undoes the float;
+#  4. saves the wall as a preset;
+#  5. switches the PXW mode (confirmed): wall and workspace are cleared; and
+#     switches back;
+#  6. restores the preset;
+#  7. removes the camera: the wall windows that showed it stop;
+#  8. quits, starts again and finds sources, settings and preset as left.
+# Every step is checked on the screen and in the files.
+source "$(dirname "$0")/e2e-lib.sh"
+
+rtsp_server=${PXW_BINARY_DIR:-$E2E_SOURCE_DIR/build}/tests/pxw_rtsp_test_server
+[ -x "$rtsp_server" ] || e2e_fail "the RTSP test server is not built: $rtsp_server"
+
+e2e_start_display 1920x1200
+e2e_prepare_home
+
+# The camera: a green live picture, RTSP on a free port of 127.0.0.1.
+"$rtsp_server" --colour 0xff00ff00 >"$E2E_TMP/rtsp.out" 2>"$E2E_TMP/rtsp.err" &
+E2E_PIDS+=("$!")
+for _ in $(seq 100); do
+  port=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$E2E_TMP/rtsp.out")
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || e2e_fail "the RTSP server did not start: $(cat "$E2E_TMP/rtsp.err")"
+
+# ---- where things are ------------------------------------------------------
+# Controls by their place in the main window's client area (the resource
+# file places the pages at (0,100) and the workspace parts around (299,200)).
+list_row() { echo 70 $((142 + 23 * $1)); }      # input list, monitor list, preset list
+setup_tab=(64 83)
+preset_tab=(180 83)
+type_choice=(104 416)
+address_field=(104 471)
+apply_button=(56 569)
+remove_button=(153 569)
+monitors_button=(810 120)
+mode_choice=(622 120)
+layout_choice=(437 170)
+monitor_choice=(400 627)
+send_button=(530 627)
+monitor_width=(54 513)
+monitor_height=(154 513)
+monitor_apply=(56 573)
+monitor_done=(153 573)
+preset_name=(104 563)
+preset_save=(104 602)
+preset_restore=(56 369)
+# Workspace panel N of the 2 x 2 layout (column by column): its centre on screen.
+panel_centre() {
+  local col=$(($1 / 2)) row=$(($1 % 2))
+  echo $((CX + 299 + 134 + 268 * col)) $((CY + 200 + 100 + 200 * row))
+}
+# The wall: monitor M (0, 1) of 960 x 1200, window N of its 2 x 2 layout.
+wall_rect() {
+  local col=$(($2 / 2)) row=$(($2 % 2))
+  echo $((960 * $1 + 480 * col)) $((600 * row)) 480 600
+}
+
+# A point of the rectangle X Y W H that the main window (always on top) does
+# not hide.
+visible_point() {
+  local fx fy px py
+  read -r mx0 my0 mw mh < <(e2e_geometry "$MAIN")
+  for fy in 50 12 88; do
+    for fx in 50 12 88; do
+      px=$(($1 + $3 * fx / 100))
+      py=$(($2 + $4 * fy / 100))
+      if [ "$px" -lt $((mx0 - 2)) ] || [ "$px" -gt $((mx0 + mw + 2)) ] ||
+        [ "$py" -lt $((my0 - 24)) ] || [ "$py" -gt $((my0 + mh + 2)) ]; then
+        echo "$px $py"
+        return 0
+      fi
+    done
+  done
+  e2e_fail "rectangle $* is hidden behind the main window"
+}
+
+# The demo draws a spinning box on black: some of the square around a point
+# is lit, and the picture moves.
+wait_demo() {
+  local i first second
+  for i in $(seq 50); do
+    first=$(e2e_lit_pixels "$1" "$2" 60)
+    if [ "$first" -gt 20 ]; then
+      sleep 0.3
+      second=$(import -window root -crop "60x60+$(($1 - 30))+$(($2 - 30))" -depth 8 rgb:- 2>/dev/null | md5sum)
+      sleep 0.3
+      [ "$second" != "$(import -window root -crop "60x60+$(($1 - 30))+$(($2 - 30))" -depth 8 rgb:- 2>/dev/null | md5sum)" ] &&
+        return 0
+    fi
+    sleep 0.2
+  done
+  e2e_fail "no moving demo picture around $1,$2"
+}
+
+# What each of the four places of a 2 x 2 grid shows: the clip (red), the
+# demo, the camera (green) and nothing (black).
+check_wall_monitor() { # MONITOR [camera colour]
+  local n colours=(red demo "${2:-green}" black) x y
+  for n in 0 1 2 3; do
+    read -r x y < <(visible_point $(wall_rect "$1" "$n"))
+    if [ "${colours[n]}" = demo ]; then wait_demo "$x" "$y"; else e2e_wait_colour "$x" "$y" "${colours[n]}" 15; fi
+  done
+}
+
+expected_wall() {
+  local m n
+  for m in 0 1; do for n in 0 1 2 3; do wall_rect "$m" "$n"; done; done | sort -n -k1,1 -k2,2
+}
+
+wait_wall() { # EXPECTED-RECTS: the visible layout windows settle on them
+  local i
+  for i in $(seq 100); do
+    [ "$(e2e_layout_rects)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "layout windows at:
+$(e2e_layout_rects)
+expected:
+$1"
+}
+
+source_line() { printf '%8d %8d %8d %8d %8d %100s\n' "$1" "$2" "$3" "$3" "$3" "$4"; }
+
+wait_file() { # FILE EXPECTED-CONTENT
+  local i
+  for i in $(seq 30); do
+    [ "$(cat "$1" 2>/dev/null)" = "$2" ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "$1 holds:
+$(cat "$1" 2>/dev/null)
+expected:
+$2"
+}
+
+start_program() {
+  e2e_start_app
+  e2e_main_window
+  # The main window stays on top: centre it so every layout window of the
+  # wall keeps a part in sight.
+  xdotool windowmove --sync "$MAIN" 510 215 >/dev/null 2>&1 || true
+  sleep 0.5
+  e2e_main_window
+}
+
+t0=$SECONDS
+step() { echo "[$((SECONDS - t0))s] $*"; }
+
+# ---- 1. sources and wall -----------------------------------------------------
+start_program
+demo_sources=$(cat "$E2E_WORK/sources.pxw")
+[ -n "$demo_sources" ] || e2e_fail "the fresh working directory has no demo sources"
+clip="$E2E_WORK/clips/solid-red.mp4"
+[ -s "$clip" ] || e2e_fail "the launcher made no clips"
+
+# Row 3: "Local video (file)" (type 16).
+e2e_click $(list_row 3)
+e2e_wheel "${type_choice[@]}" 16
+e2e_type_into "${address_field[@]}" "$clip"
+e2e_click "${apply_button[@]}"
+wait_file "$E2E_WORK/sources.pxw" "$demo_sources
+$(source_line 3 16 0 "$clip")"
+
+# Row 4: "Ostrel OpenGL demo" (type 17, the last entry), which fills the address.
+e2e_click $(list_row 4)
+e2e_wheel "${type_choice[@]}" 17
+e2e_click "${apply_button[@]}"
+wait_file "$E2E_WORK/sources.pxw" "$demo_sources
+$(source_line 3 16 0 "$clip")
+$(source_line 4 17 0 "Ostrel OpenGL demo")"
+
+# Row 5: the camera, "N/A" (plain RTSP). Picking the type again enables the
+# address field, which the demo disabled.
+e2e_click $(list_row 5)
+e2e_wheel "${type_choice[@]}" 1
+e2e_wheel "${type_choice[@]}" -1
+e2e_type_into "${address_field[@]}" "127.0.0.1:$port"
+e2e_click "${apply_button[@]}"
+sources="$demo_sources
+$(source_line 3 16 0 "$clip")
+$(source_line 4 17 0 "Ostrel OpenGL demo")
+$(source_line 5 0 0 "127.0.0.1:$port")"
+wait_file "$E2E_WORK/sources.pxw" "$sources"
+e2e_click $(list_row 9) # move the selection off the rows checked below
+for row in 0 1 2 3 4 5; do e2e_list_icon_on "$row" || e2e_fail "row $row lacks the configured icon"; done
+for row in 6 7 8; do e2e_list_icon_on "$row" && e2e_fail "free row $row shows the configured icon"; done
+step "sources configured"
+
+# The wall: "2 columns, 1 row" (row 4 of the monitor list), 960 x 1200.
+e2e_click "${monitors_button[@]}"
+e2e_click $(list_row 4)
+e2e_type_into "${monitor_width[@]}" 960
+e2e_type_into "${monitor_height[@]}" 1200
+e2e_click "${monitor_apply[@]}"
+e2e_click "${monitor_done[@]}"
+step "wall of two monitors applied"
+
+# ---- 2. workspace and wall ---------------------------------------------------
+e2e_wheel "${layout_choice[@]}" 1 # "2 x 2"
+for pair in "3 0" "4 1" "5 2"; do
+  read -r row panel <<<"$pair"
+  read -r lx ly < <(list_row "$row")
+  e2e_drag $((CX + lx)) $((CY + ly)) $(panel_centre "$panel")
+done
+e2e_wait_colour $(panel_centre 0) red 15
+wait_demo $(panel_centre 1)
+e2e_wait_colour $(panel_centre 2) green 15
+e2e_wait_colour $(panel_centre 3) black 5
+step "workspace plays the clip, the demo and the camera"
+
+e2e_click "${send_button[@]}" # monitor 1
+e2e_wheel "${monitor_choice[@]}" 1
+e2e_click "${send_button[@]}" # monitor 2
+wall=$(expected_wall)
+wait_wall "$wall"
+check_wall_monitor 0
+check_wall_monitor 1
+step "workspace sent to both monitors"
+
+# ---- 3. float and undo -------------------------------------------------------
+frame_top() { xprop -id "$1" _NET_FRAME_EXTENTS | sed -nE 's/.*= *[0-9]+, *[0-9]+, *([0-9]+), *[0-9]+.*/\1/p'; }
+window_at() { # X Y: the layout window whose client area holds the point
+  local w x y ww wh
+  for w in $(xdotool search --onlyvisible --name '^Layout Window$'); do
+    read -r x y ww wh < <(e2e_geometry "$w")
+    if [ "$1" -ge "$x" ] && [ "$1" -lt $((x + ww)) ] && [ "$2" -ge "$y" ] && [ "$2" -lt $((y + wh)) ]; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+win=$(window_at 1680 300) || e2e_fail "no layout window at 1680,300"
+[ "$(frame_top "$win")" = 0 ] || e2e_fail "a docked window has a caption"
+xdotool mousemove --sync 1680 300 sleep 0.2 click 3 sleep 0.5 key Down sleep 0.2 key Return
+for _ in $(seq 50); do
+  top=$(frame_top "$win")
+  [ -n "$top" ] && [ "$top" -gt 0 ] && break
+  sleep 0.1
+done
+[ -n "$top" ] && [ "$top" -gt 0 ] || e2e_fail "the floating window has no caption"
+read -r fx fy fw fh < <(e2e_geometry "$win")
+xdotool mousemove --sync $((fx + fw / 2)) $((fy + fh / 2)) sleep 0.2 click 3 sleep 0.5 \
+  key Down sleep 0.1 key Down sleep 0.2 key Return
+for _ in $(seq 50); do
+  [ "$(frame_top "$win")" = 0 ] && [ "$(e2e_geometry "$win")" = "1440 0 480 600" ] && break
+  sleep 0.1
+done
+[ "$(frame_top "$win")" = 0 ] || e2e_fail "the window kept its caption after Undo"
+wait_wall "$wall"
+e2e_wait_colour 1680 300 green 15
+step "floated with a caption of $top px and put back"
+
+# ---- 4. preset ---------------------------------------------------------------
+e2e_click "${preset_tab[@]}"
+e2e_type_into "${preset_name[@]}" story
+e2e_click "${preset_save[@]}"
+e2e_answer_box "Add Preset"
+preset=$'2 0 0 0 0 0 0 0 0 0\n1 3 0 0 480 600 0 0 0 0\n1 4 0 600 480 600 0 0 0 0\n1 5 480 0 480 600 0 0 0 0\n1 -1 480 600 480 600 0 0 0 0\n1 3 960 0 480 600 0 0 0 0\n1 4 960 600 480 600 0 0 0 0\n1 5 1440 0 480 600 0 0 0 0\n1 -1 1440 600 480 600 0 0 0 0'
+wait_file "$E2E_WORK/Presets/story.preset" "$preset"
+step "preset saved"
+
+# ---- 5. mode switch and back ---------------------------------------------------
+e2e_click "${setup_tab[@]}"
+e2e_wheel "${mode_choice[@]}" 1
+e2e_answer_box "Warning"
+wait_wall ""
+for n in 0 1 2 3; do e2e_wait_colour $(panel_centre "$n") black 10; done
+step "mode 2: wall and workspace cleared"
+e2e_wheel "${mode_choice[@]}" -1
+e2e_answer_box "Warning"
+wait_wall ""
+step "back in mode 1"
+
+# ---- 6. restore ------------------------------------------------------------------
+select_preset() { # NAME: rows come in the order of the directory
+  local row
+  row=$(ls -U -A "$E2E_WORK/Presets" | grep '\.preset$' | grep -n -x -F "$1.preset" | cut -d: -f1)
+  [ -n "$row" ] || e2e_fail "preset $1 is not in the folder"
+  e2e_click $(list_row $((row - 1)))
+}
+e2e_click "${preset_tab[@]}"
+select_preset story
+e2e_click "${preset_restore[@]}"
+wait_wall "$wall"
+check_wall_monitor 0
+check_wall_monitor 1
+step "preset restored"
+
+# ---- 7. remove the camera ----------------------------------------------------------
+e2e_click "${setup_tab[@]}"
+e2e_click $(list_row 5)
+e2e_click "${remove_button[@]}"
+sources="$demo_sources
+$(source_line 3 16 0 "$clip")
+$(source_line 4 17 0 "Ostrel OpenGL demo")"
+wait_file "$E2E_WORK/sources.pxw" "$sources"
+check_wall_monitor 0 black
+check_wall_monitor 1 black
+wait_wall "$wall"
+step "camera removed: its windows went black, the others play on"
+
+# ---- 8. quit and start again -----------------------------------------------------
+wmctrl -c "Ostrel PXW Manager"
+e2e_wait_exit "$APP_PID" 20 || e2e_fail "the program did not end after the close request"
+for setting in StartupMode=0 PXWMode=0 Layout=4 Width=960 Height=1200; do
+  grep -qx "$setting" "$E2E_SETTINGS" || e2e_fail "settings lack $setting: $(cat "$E2E_SETTINGS")"
+done
+[ "$(cat "$E2E_WORK/sources.pxw")" = "$sources" ] || e2e_fail "quitting changed the sources file"
+step "quit; settings written"
+
+start_program
+e2e_click $(list_row 9)
+for row in 0 1 2 3 4; do e2e_list_icon_on "$row" || e2e_fail "after the restart row $row lacks its icon"; done
+for row in 5 6 7; do e2e_list_icon_on "$row" && e2e_fail "after the restart free row $row shows the configured icon"; done
+[ "$(cat "$E2E_WORK/Presets/story.preset")" = "$preset" ] || e2e_fail "the preset changed"
+# The wall is the stored one: the preset comes back on both monitors, and
+# monitor 2 of the choice is 960 pixels to the right.
+e2e_click "${preset_tab[@]}"
+select_preset story
+e2e_click "${preset_restore[@]}"
+wait_wall "$wall"
+check_wall_monitor 0 black
+check_wall_monitor 1 black
+e2e_click "${setup_tab[@]}"
+e2e_click 757 627 # "Clear wall"
+wait_wall ""
+e2e_wheel "${monitor_choice[@]}" 1
+e2e_click "${send_button[@]}" # the 1 x 1 workspace to monitor 2
+wait_wall "960 0 960 1200"
+step "restarted: sources, wall and preset as left"
+
+wmctrl -c "Ostrel PXW Manager"
+e2e_wait_exit "$APP_PID" 20 || e2e_fail "the program did not end after the second close request"
+echo "story done in $((SECONDS - t0)) s"
