@@ -28,7 +28,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -48,8 +48,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -147,26 +145,29 @@ class Child {
     explicit Child(const std::vector<std::string>& argv, bool captureOutput = false)
     {
         int fds[2] = {-1, -1};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (captureOutput && pipe2(fds, O_CLOEXEC) == 0)
-            posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        if (captureOutput && pipe2(fds, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
         std::vector<char*> args;
         for (const std::string& arg : argv)
             args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
-        int rc = posix_spawnp(&m_pid, args[0], &actions, &attributes, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        m_pid = fork();
+        if (m_pid == 0) {
+            // Async-signal-safe calls only: dies with the benchmark, in a
+            // group of its own.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            setpgid(0, 0);
+            int null = open("/dev/null", O_RDONLY);
+            dup2(null, STDIN_FILENO);
+            if (fds[1] >= 0)
+                dup2(fds[1], STDOUT_FILENO);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
         if (fds[1] >= 0)
             close(fds[1]);
         m_output = fds[0];
-        if (rc != 0)
+        if (m_pid < 0)
             throw std::runtime_error("cannot start " + argv[0]);
     }
     ~Child()
@@ -563,7 +564,7 @@ void FirstFrameTable(const std::string& redClip)
     std::printf("\n2. Play to first frame drawn (320x240 panel)\n\n");
 
     auto report = [](const char* road, const Stats& stats) {
-        std::printf("   %-36s %s\n", road, stats.Text().c_str());
+        std::printf("   %-40s %s\n", road, stats.Text().c_str());
         std::fflush(stdout);
     };
     auto repeat = [&](auto once) {
@@ -630,14 +631,14 @@ void DeadCameraTable()
         stop.values.push_back(Millis(Clock::now() - start));
         windows.Clear();
     }
-    std::printf("   %-36s %s\n", "Stop 0.5 s into the connection", stop.Text().c_str());
+    std::printf("   %-40s %s\n", "Stop 0.5 s into the connection", stop.Text().c_str());
 
     Window window = windows.Add(0, 0, 320, 240);
     Panel panel(window, 320, 240, kTypeAxis, address);
     auto start = Clock::now();
     panel.Play();
     panel.JoinWorker();
-    std::printf("   %-36s %6.0f ms\n", "worker gives up by itself after",
+    std::printf("   %-40s %6.0f ms\n", "worker gives up by itself after",
                 Millis(Clock::now() - start));
     std::fflush(stdout);
 }

@@ -13,6 +13,7 @@
 #include "workspace/IPFrame.wx.h"
 
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/listctrl.h>
 
 #include <vector>
@@ -130,7 +131,17 @@ void ApplicationFrame::OnSetupFile(wxCommandEvent&)
     dialog.SetName("filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
-    SetFieldText("ID_SETUP_IP", dialog.GetDirectory() + "/" + dialog.GetFilename());
+    // The folder is taken from the chosen path: GTK's current folder is the
+    // one on display, which is not the file's when the operator typed a path.
+    // A dialog closed without ever being shown has no chosen path; its folder
+    // and name are then the ones it was given.
+    const wxString path = dialog.GetPath();
+    if (path.empty()) {
+        SetFieldText("ID_SETUP_IP", dialog.GetDirectory() + "/" + dialog.GetFilename());
+        return;
+    }
+    const wxFileName chosen(path);
+    SetFieldText("ID_SETUP_IP", chosen.GetPath() + "/" + chosen.GetFullName());
 }
 
 void ApplicationFrame::OnSetupApply(wxCommandEvent&)

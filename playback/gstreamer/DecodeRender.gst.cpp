@@ -9,6 +9,8 @@ namespace gstx {
 
 namespace {
 
+constexpr int kDecoderThreads = 1;
+
 // One Render call, shared with decodebin's signal handlers (which may run
 // after Render returned, when a stream appears late).
 struct RenderJob {
@@ -125,14 +127,28 @@ void OnNoMorePads(GstElement*, gpointer data)
     }
 }
 
-// A multipart demuxer never announces its last output on its own: tell it
-// there is only one, or an MJPEG stream never finishes rendering.
+bool HasProperty(GstElement* element, const char* name)
+{
+    return g_object_class_find_property(G_OBJECT_GET_CLASS(element), name) != nullptr;
+}
+
+// Settings of elements decodebin makes for itself:
+// - A multipart demuxer never announces its last output on its own: tell it
+//   there is only one, or an MJPEG stream never finishes rendering.
+// - A libav video decoder starts a thread per core and one more, each
+//   holding a frame back. A wall runs a decoder per tile on few cores, where
+//   those threads only fight each other: one thread per decoder decodes the
+//   same frames for less CPU, and without the frames held back.
 void OnElementInside(GstBin*, GstBin*, GstElement* element, gpointer)
 {
     GstElementFactory* factory = gst_element_get_factory(element);
-    if (factory && std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)),
-                               "multipartdemux") == 0)
+    if (!factory)
+        return;
+    const char* name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
+    if (std::strcmp(name, "multipartdemux") == 0)
         g_object_set(element, "single-stream", TRUE, nullptr);
+    else if (g_str_has_prefix(name, "avdec_") && HasProperty(element, "max-threads"))
+        g_object_set(element, "max-threads", kDecoderThreads, nullptr);
 }
 
 void Connect(GstElement* element, const char* signal, GCallback handler, const JobHandle& job)

@@ -10,7 +10,7 @@ namespace gstx {
 // Any thread.
 inline void StopForGood(GstElement* element)
 {
-    //TMP gst_element_set_locked_state(element, TRUE);
+    gst_element_set_locked_state(element, TRUE);
     gst_element_set_state(element, GST_STATE_NULL);
 }
 

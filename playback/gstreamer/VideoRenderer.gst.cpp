@@ -27,19 +27,26 @@ ElementRef MakeSink()
 std::shared_ptr<VideoRenderer> VideoRenderer::Create()
 {
     ElementRef bin = ElementRef::Sink(gst_bin_new(nullptr));
-    ElementRef convert = MakeElement("videoconvert");
     ElementRef scale = MakeElement("videoscale");
+    ElementRef convert = MakeElement("videoconvert");
     ElementRef sink = MakeSink();
     if (!bin || !convert || !scale || !sink)
         return nullptr;
+    // Scale first, while the picture is still YUV: a tile is mostly smaller
+    // than the stream, so the conversion to the sink's RGB then works on
+    // fewer pixels (and on 1.5 bytes a pixel instead of 4 while scaling).
     // Fill the window like a renderer given the window's rectangle:
-    // stretched, no borders of its own.
-    g_object_set(scale.get(), "add-borders", FALSE, nullptr);
+    // stretched, no borders of its own. Bilinear, one thread: with many
+    // tiles on few cores, extra threads per tile only add switching.
+    g_object_set(scale.get(), "add-borders", FALSE, "method", 1 /* bilinear */, "n-threads", 1u,
+                 nullptr);
+    // Ordered dithering towards 8-bit RGB only adds a pattern and work.
+    g_object_set(convert.get(), "dither", 0 /* none */, "n-threads", 1u, nullptr);
     g_object_set(sink.get(), "force-aspect-ratio", FALSE, nullptr);
-    gst_bin_add_many(GST_BIN(bin.get()), convert.get(), scale.get(), sink.get(), nullptr);
-    if (!gst_element_link_many(convert.get(), scale.get(), sink.get(), nullptr))
+    gst_bin_add_many(GST_BIN(bin.get()), scale.get(), convert.get(), sink.get(), nullptr);
+    if (!gst_element_link_many(scale.get(), convert.get(), sink.get(), nullptr))
         return nullptr;
-    PadRef target = PadRef::Adopt(gst_element_get_static_pad(convert.get(), "sink"));
+    PadRef target = PadRef::Adopt(gst_element_get_static_pad(scale.get(), "sink"));
     GstPad* ghost = gst_ghost_pad_new("sink", target.get());
     if (!ghost || !gst_element_add_pad(bin.get(), ghost))
         return nullptr;

@@ -122,8 +122,19 @@ e2e_main_window() {
   read -r CX CY _ _ <<<"$now"
 }
 
+# e2e_pointer_to X Y: moves the pointer to a screen point and waits until it is
+# there (xdotool's --sync waits for a motion, which never comes when the
+# pointer already is at the point).
+e2e_pointer_to() {
+  local X Y
+  eval "$(xdotool getmouselocation --shell 2>/dev/null | grep -E '^[XY]=')"
+  [ "${X:-}" = "$1" ] && [ "${Y:-}" = "$2" ] && return 0
+  xdotool mousemove --sync "$1" "$2"
+}
+
 e2e_click() {
-  xdotool mousemove --sync $((CX + $1)) $((CY + $2)) sleep 0.1 click "${3:-1}"
+  e2e_pointer_to $((CX + $1)) $((CY + $2))
+  xdotool sleep 0.1 click "${3:-1}"
   sleep 0.3
 }
 
@@ -136,7 +147,8 @@ e2e_type_into() {
 e2e_wheel() {
   local n=$3 button=5
   if [ "$n" -lt 0 ]; then n=$((-n)); button=4; fi
-  xdotool mousemove --sync $((CX + $1)) $((CY + $2)) sleep 0.2
+  e2e_pointer_to $((CX + $1)) $((CY + $2))
+  sleep 0.2
   [ "$n" -gt 0 ] && xdotool click --repeat "$n" --delay 120 "$button"
   sleep 0.4
 }
@@ -145,7 +157,8 @@ e2e_drag() {
   # The list starts a drag only after a few moves with the button held inside
   # it; leaving it earlier resets its count.
   local i
-  xdotool mousemove --sync "$1" "$2" sleep 0.2 mousedown 1 sleep 0.2
+  e2e_pointer_to "$1" "$2"
+  xdotool sleep 0.2 mousedown 1 sleep 0.2
   for i in 1 2 3 4 5; do
     xdotool mousemove $(($1 + 4 * i)) "$2" sleep 0.05
   done

@@ -242,7 +242,8 @@ window_at() { # X Y: the layout window whose client area holds the point
 }
 win=$(window_at 1680 300) || e2e_fail "no layout window at 1680,300"
 [ "$(frame_top "$win")" = 0 ] || e2e_fail "a docked window has a caption"
-xdotool mousemove --sync 1680 300 sleep 0.2 click 3 sleep 0.5 key Down sleep 0.2 key Return
+e2e_pointer_to 1680 300
+xdotool sleep 0.2 click 3 sleep 0.5 key Down sleep 0.2 key Return
 for _ in $(seq 50); do
   top=$(frame_top "$win")
   [ -n "$top" ] && [ "$top" -gt 0 ] && break
@@ -250,7 +251,8 @@ for _ in $(seq 50); do
 done
 [ -n "$top" ] && [ "$top" -gt 0 ] || e2e_fail "the floating window has no caption"
 read -r fx fy fw fh < <(e2e_geometry "$win")
-xdotool mousemove --sync $((fx + fw / 2)) $((fy + fh / 2)) sleep 0.2 click 3 sleep 0.5 \
+e2e_pointer_to $((fx + fw / 2)) $((fy + fh / 2))
+xdotool sleep 0.2 click 3 sleep 0.5 \
   key Down sleep 0.1 key Down sleep 0.2 key Return
 for _ in $(seq 50); do
   [ "$(frame_top "$win")" = 0 ] && [ "$(e2e_geometry "$win")" = "1440 0 480 600" ] && break

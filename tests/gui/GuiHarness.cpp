@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace pxwtest {
@@ -27,6 +30,35 @@ std::string EnvOr(const char* name, const std::string& fallback)
 std::string SourceDir()
 {
     return EnvOr("PXW_SOURCE_DIR", PXW_TEST_SOURCE_DIR);
+}
+
+// Tests run two at a time; each takes a display of its own from the pool the
+// test script started (PXW_DISPLAYS), so that screenshots and pointer
+// positions never meet another test's windows. The lock is held until the
+// process ends.
+void TakeDisplayFromPool()
+{
+    const char* pool = std::getenv("PXW_DISPLAYS");
+    if (!pool || !*pool)
+        return;
+    std::vector<std::string> displays;
+    std::istringstream words(pool);
+    for (std::string display; words >> display;)
+        displays.push_back(display);
+    for (int attempt = 0; attempt < 1200; ++attempt) {
+        for (const std::string& display : displays) {
+            const std::string lock = "/tmp/pxw-display-" + display.substr(display.find(':') + 1) + ".lock";
+            const int fd = ::open(lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+            if (fd < 0)
+                continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                setenv("DISPLAY", display.c_str(), 1);
+                return; // fd stays open: the lock lasts as long as the process
+            }
+            ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 void RunOrFail(const std::string& command)
@@ -102,6 +134,7 @@ void GuiTest::SetUp()
     if (HasFatalFailure())
         return;
 
+    TakeDisplayFromPool();
     static int argc = 1;
     static char name[] = "pxw-manager";
     static char* argvStorage[] = {name, nullptr};
@@ -155,7 +188,7 @@ void GuiTest::WriteSettings(const std::string& content) const
 
 void GuiTest::ProvideClips() const
 {
-    const std::string cache = EnvOr("PXW_BINARY_DIR", m_temp.path()) + "/test-clips";
+    const std::string cache = EnvOr("PXW_BINARY_DIR", PXW_TEST_BINARY_DIR) + "/test-clips";
     std::filesystem::create_directories(cache);
     RunOrFail("flock '" + cache + "/.lock' bash '" + SourceDir() + "/scripts/make-clips' '" +
               cache + "' >/dev/null");
