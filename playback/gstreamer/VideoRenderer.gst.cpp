@@ -2,6 +2,8 @@
 
 #include <gst/video/videooverlay.h>
 
+#include <algorithm>
+
 namespace gstx {
 
 namespace {
@@ -22,31 +24,140 @@ ElementRef MakeSink()
     return ElementRef();
 }
 
+// Where the picture is scaled. Shrinking is cheapest before the conversion
+// to the sink's RGB (fewer pixels to convert, 1.5 bytes a pixel to scale
+// instead of 4), growing after it (the conversion works on the smaller
+// source). So the bin holds two scalers: the first, in YUV, is held by a caps
+// filter to at most the window's size on each axis; the second, in RGB,
+// makes up the rest. The limit is worked out again whenever the stream's
+// size or the window's size changes.
+class ScaleSplit {
+  public:
+    ScaleSplit(GstElement* limit, GstElement* sink) : m_limit(limit), m_sink(sink) {}
+
+    void StreamSize(const GstCaps* caps)
+    {
+        const GstStructure* s = gst_caps_get_structure(caps, 0);
+        int width = 0, height = 0;
+        if (!gst_structure_get_int(s, "width", &width) ||
+            !gst_structure_get_int(s, "height", &height))
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_streamWidth = width;
+            m_streamHeight = height;
+        }
+        Update();
+    }
+
+    // The sink offers the window's size first once it has a window.
+    void Update()
+    {
+        int width = 0, height = 0;
+        PadRef pad = PadRef::Adopt(gst_element_get_static_pad(m_sink, "sink"));
+        CapsPtr offered(pad ? gst_pad_query_caps(pad.get(), nullptr) : nullptr);
+        if (offered && !gst_caps_is_empty(offered.get()) && !gst_caps_is_any(offered.get())) {
+            const GstStructure* s = gst_caps_get_structure(offered.get(), 0);
+            if (!gst_structure_get_int(s, "width", &width) ||
+                !gst_structure_get_int(s, "height", &height))
+                width = height = 0;
+        }
+        int limitWidth = 0, limitHeight = 0;
+        {
+            // Not held while the caps change: that sends events through
+            // the probes again.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (width > 0 && height > 0 && m_streamWidth > 0 && m_streamHeight > 0) {
+                limitWidth = std::min(width, m_streamWidth);
+                limitHeight = std::min(height, m_streamHeight);
+            }
+            if (limitWidth == m_limitWidth && limitHeight == m_limitHeight)
+                return;
+            m_limitWidth = limitWidth;
+            m_limitHeight = limitHeight;
+        }
+        CapsPtr caps(limitWidth > 0
+                         ? gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, limitWidth,
+                                               "height", G_TYPE_INT, limitHeight, nullptr)
+                         : gst_caps_new_empty_simple("video/x-raw"));
+        g_object_set(m_limit, "caps", caps.get(), nullptr);
+    }
+
+  private:
+    GstElement* m_limit; // both owned by the renderer's bin, which outlives this
+    GstElement* m_sink;
+    std::mutex m_mutex;
+    int m_streamWidth = 0, m_streamHeight = 0;
+    int m_limitWidth = -1, m_limitHeight = -1;
+};
+
+ScaleSplit* SplitOf(gpointer data)
+{
+    return static_cast<std::shared_ptr<ScaleSplit>*>(data)->get();
+}
+
+GstPadProbeReturn OnStreamCaps(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    GstEvent* event = gst_pad_probe_info_get_event(info);
+    if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+        GstCaps* caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        SplitOf(data)->StreamSize(caps);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// The sink asks for new caps when its window changed size.
+GstPadProbeReturn OnReconfigure(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    if (GST_EVENT_TYPE(gst_pad_probe_info_get_event(info)) == GST_EVENT_RECONFIGURE)
+        SplitOf(data)->Update();
+    return GST_PAD_PROBE_OK;
+}
+
+void DeleteSplit(gpointer data)
+{
+    delete static_cast<std::shared_ptr<ScaleSplit>*>(data);
+}
+
+void AddProbe(GstElement* element, const char* pad, GstPadProbeType type,
+              GstPadProbeCallback callback, const std::shared_ptr<ScaleSplit>& split)
+{
+    PadRef target = PadRef::Adopt(gst_element_get_static_pad(element, pad));
+    gst_pad_add_probe(target.get(), type, callback, new std::shared_ptr<ScaleSplit>(split),
+                      DeleteSplit);
+}
+
 } // namespace
 
 std::shared_ptr<VideoRenderer> VideoRenderer::Create()
 {
     ElementRef bin = ElementRef::Sink(gst_bin_new(nullptr));
-    ElementRef scale = MakeElement("videoscale");
+    ElementRef shrink = MakeElement("videoscale");
+    ElementRef limit = MakeElement("capsfilter");
     ElementRef convert = MakeElement("videoconvert");
+    ElementRef grow = MakeElement("videoscale");
     ElementRef sink = MakeSink();
-    if (!bin || !convert || !scale || !sink)
+    if (!bin || !shrink || !limit || !convert || !grow || !sink)
         return nullptr;
-    // Scale first, while the picture is still YUV: a tile is mostly smaller
-    // than the stream, so the conversion to the sink's RGB then works on
-    // fewer pixels (and on 1.5 bytes a pixel instead of 4 while scaling).
     // Fill the window like a renderer given the window's rectangle:
     // stretched, no borders of its own. Bilinear, one thread: with many
     // tiles on few cores, extra threads per tile only add switching.
-    g_object_set(scale.get(), "add-borders", FALSE, "method", 1 /* bilinear */, "n-threads", 1u,
-                 nullptr);
+    for (GstElement* scale : {shrink.get(), grow.get()})
+        g_object_set(scale, "add-borders", FALSE, "method", 1 /* bilinear */, "n-threads", 1u,
+                     nullptr);
     // Ordered dithering towards 8-bit RGB only adds a pattern and work.
     g_object_set(convert.get(), "dither", 0 /* none */, "n-threads", 1u, nullptr);
     g_object_set(sink.get(), "force-aspect-ratio", FALSE, nullptr);
-    gst_bin_add_many(GST_BIN(bin.get()), scale.get(), convert.get(), sink.get(), nullptr);
-    if (!gst_element_link_many(scale.get(), convert.get(), sink.get(), nullptr))
+    gst_bin_add_many(GST_BIN(bin.get()), shrink.get(), limit.get(), convert.get(), grow.get(),
+                     sink.get(), nullptr);
+    if (!gst_element_link_many(shrink.get(), limit.get(), convert.get(), grow.get(), sink.get(),
+                               nullptr))
         return nullptr;
-    PadRef target = PadRef::Adopt(gst_element_get_static_pad(scale.get(), "sink"));
+    auto split = std::make_shared<ScaleSplit>(limit.get(), sink.get());
+    AddProbe(shrink.get(), "sink", GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnStreamCaps, split);
+    AddProbe(limit.get(), "src", GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, OnReconfigure, split);
+    PadRef target = PadRef::Adopt(gst_element_get_static_pad(shrink.get(), "sink"));
     GstPad* ghost = gst_ghost_pad_new("sink", target.get());
     if (!ghost || !gst_element_add_pad(bin.get(), ghost))
         return nullptr;

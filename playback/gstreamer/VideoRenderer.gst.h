@@ -8,7 +8,7 @@
 
 namespace gstx {
 
-// The renderer ("Render"): videoscale ! videoconvert ! ximagesink in one bin,
+// The renderer ("Render"): videoscale, videoconvert, videoscale, ximagesink in a bin,
 // drawing into a native X11 window through GstVideoOverlay. The picture is
 // scaled to fill the window and follows it when the window is resized.
 // (xvimagesink has no port under a virtual X server and glimagesink costs far

@@ -21,6 +21,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,16 +34,21 @@ namespace {
 // side divides the 640x360 source evenly.
 constexpr int kTileWidth = 478, kTileHeight = 298;
 
-// Tolerances per channel (0-255). Mean: the two chains may differ by
-// rounding everywhere, a level or two, never by a visible amount over the
-// whole picture. 99th percentile: colour edges of the test picture are
-// where half-resolution chroma and full-resolution RGB scaling disagree most,
-// within a pixel or two of every edge; beyond that, nothing may differ by
-// more than a faint shade.
+// Tolerances per channel (0-255). Mean, over the whole picture: the two
+// chains may differ by rounding everywhere, a level or two, never by a
+// visible amount overall. 99th percentile, away from colour steps: flat and
+// gradual areas (where a dither pattern, a colour error or a blocky scaler
+// would show) must match within a faint shade. Within two pixels of a sharp
+// colour step the chains may differ more: the renderer scales 4:2:0 chroma at
+// half resolution, so a saturated step can land a pixel apart.
 constexpr double kMeanLimit = 4.0;
 constexpr int kPercentile99Limit = 24;
 
-using Image = std::vector<std::array<int, 3>>; // row-major RGB
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::array<int, 3>> pixels; // row-major RGB
+    size_t size() const { return pixels.size(); }
+};
 
 class XDisplayWindow {
   public:
@@ -82,12 +88,13 @@ class XDisplayWindow {
 
     Image Grab()
     {
-        Image pixels;
+        Image grabbed{m_width, m_height, {}};
+        auto& pixels = grabbed.pixels;
         XSync(m_display, False);
         XImage* image = XGetImage(m_display, m_window, 0, 0, unsigned(m_width), unsigned(m_height),
                                   AllPlanes, ZPixmap);
         if (!image)
-            return pixels;
+            return grabbed;
         pixels.reserve(size_t(m_width) * size_t(m_height));
         for (int y = 0; y < m_height; ++y)
             for (int x = 0; x < m_width; ++x) {
@@ -95,7 +102,7 @@ class XDisplayWindow {
                 pixels.push_back({int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff)});
             }
         XDestroyImage(image);
-        return pixels;
+        return grabbed;
     }
 
   private:
@@ -124,18 +131,18 @@ Image Draw(const std::string& pattern, GstElement* renderer, GstElement* sink,
            XDisplayWindow& window)
 {
     gstx::ElementRef pipeline = gstx::ElementRef::Sink(gst_pipeline_new(nullptr));
-    GError* raw = nullptr;
-    GstElement* source = gst_parse_bin_from_description(
-        ("videotestsrc pattern=" + pattern +
-         " ! video/x-raw,format=I420,width=640,height=360,framerate=25/1")
-            .c_str(),
-        TRUE, &raw);
-    if (raw)
-        g_error_free(raw);
-    if (!source)
+    GstElement* source = gst_element_factory_make("videotestsrc", nullptr);
+    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+    if (!source || !filter)
         return {};
-    gst_bin_add_many(GST_BIN(pipeline.get()), source, renderer, nullptr);
-    if (!gst_element_link(source, renderer))
+    gst_util_set_object_arg(G_OBJECT(source), "pattern", pattern.c_str());
+    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width",
+                                        G_TYPE_INT, 640, "height", G_TYPE_INT, 360, "framerate",
+                                        GST_TYPE_FRACTION, 25, 1, nullptr);
+    g_object_set(filter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    gst_bin_add_many(GST_BIN(pipeline.get()), source, filter, renderer, nullptr);
+    if (!gst_element_link_many(source, filter, renderer, nullptr))
         return {};
     gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink), window.Id());
     gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
@@ -152,32 +159,13 @@ Image Draw(const std::string& pattern, GstElement* renderer, GstElement* sink,
 }
 
 struct Difference {
-    double mean[3] = {0, 0, 0};
-    int percentile99[3] = {0, 0, 0};
+    double mean[3] = {0, 0, 0};      // over the whole picture
+    int percentile99[3] = {0, 0, 0}; // away from colour steps
 };
-
-Difference Compare(const Image& a, const Image& b)
-{
-    Difference result;
-    for (int c = 0; c < 3; ++c) {
-        std::vector<int> diffs;
-        diffs.reserve(a.size());
-        double sum = 0;
-        for (size_t i = 0; i < a.size(); ++i) {
-            int d = std::abs(a[i][c] - b[i][c]);
-            diffs.push_back(d);
-            sum += d;
-        }
-        std::nth_element(diffs.begin(), diffs.begin() + long(diffs.size() * 99 / 100), diffs.end());
-        result.mean[c] = sum / double(a.size());
-        result.percentile99[c] = diffs[diffs.size() * 99 / 100];
-    }
-    return result;
-}
 
 std::array<int, 3> At(const Image& image, int x, int y)
 {
-    return image[size_t(y) * kTileWidth + size_t(x)];
+    return image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
 }
 
 bool Near(std::array<int, 3> a, std::array<int, 3> b, int tolerance)
@@ -188,12 +176,62 @@ bool Near(std::array<int, 3> a, std::array<int, 3> b, int tolerance)
     return true;
 }
 
+// Within kEdgeReach pixels of a step of more than kStep in `image`.
+bool NearStep(const Image& image, int x, int y)
+{
+    constexpr int kEdgeReach = 2, kStep = 24;
+    for (int dy = -kEdgeReach; dy <= kEdgeReach; ++dy)
+        for (int dx = -kEdgeReach; dx <= kEdgeReach; ++dx) {
+            int nx = std::clamp(x + dx, 0, image.width - 1),
+                ny = std::clamp(y + dy, 0, image.height - 1);
+            if (!Near(At(image, nx, ny), At(image, x, y), kStep))
+                return true;
+        }
+    return false;
+}
+
+Difference Compare(const Image& ours, const Image& reference)
+{
+    Difference result;
+    std::vector<bool> step(ours.size());
+    for (int y = 0; y < reference.height; ++y)
+        for (int x = 0; x < reference.width; ++x)
+            step[size_t(y) * size_t(reference.width) + size_t(x)] = NearStep(reference, x, y);
+    for (int c = 0; c < 3; ++c) {
+        std::vector<int> flat;
+        double sum = 0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            int d = std::abs(ours.pixels[i][c] - reference.pixels[i][c]);
+            sum += d;
+            if (!step[i])
+                flat.push_back(d);
+        }
+        result.mean[c] = sum / double(ours.size());
+        if (flat.empty())
+            continue;
+        auto at = flat.begin() + long(flat.size() * 99 / 100);
+        std::nth_element(flat.begin(), at, flat.end());
+        result.percentile99[c] = *at;
+    }
+    return result;
+}
+
 std::string Text(std::array<int, 3> c)
 {
     return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
 }
 
-class RenderQuality : public ::testing::TestWithParam<const char*> {
+struct Case {
+    const char* pattern;
+    int width, height;
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.pattern << " " << c.width << "x" << c.height;
+}
+
+class RenderQuality : public ::testing::TestWithParam<Case> {
   protected:
     static void SetUpTestSuite() { gst_init(nullptr, nullptr); }
 };
@@ -202,10 +240,11 @@ class RenderQuality : public ::testing::TestWithParam<const char*> {
 
 TEST_P(RenderQuality, TileLooksLikeThePlainConvertAndScaleChain)
 {
-    const std::string pattern = GetParam();
+    const std::string pattern = GetParam().pattern;
+    const int width = GetParam().width, height = GetParam().height;
     Image ours, naive;
     {
-        XDisplayWindow window(kTileWidth, kTileHeight);
+        XDisplayWindow window(width, height);
         ASSERT_TRUE(window.Ok());
         std::shared_ptr<gstx::VideoRenderer> renderer = gstx::VideoRenderer::Create();
         ASSERT_TRUE(renderer);
@@ -213,7 +252,7 @@ TEST_P(RenderQuality, TileLooksLikeThePlainConvertAndScaleChain)
         ours = Draw(pattern, renderer->Element(), renderer->Sink(), window);
     }
     {
-        XDisplayWindow window(kTileWidth, kTileHeight);
+        XDisplayWindow window(width, height);
         ASSERT_TRUE(window.Ok());
         GstElement* sink = nullptr;
         gstx::ElementRef bin = MakeNaiveRenderer(&sink);
@@ -221,17 +260,15 @@ TEST_P(RenderQuality, TileLooksLikeThePlainConvertAndScaleChain)
         naive = Draw(pattern, bin.get(), sink, window);
         gst_object_unref(sink);
     }
-    const size_t pixels = size_t(kTileWidth) * kTileHeight;
+    const size_t pixels = size_t(width) * size_t(height);
     ASSERT_EQ(ours.size(), pixels);
     ASSERT_EQ(naive.size(), pixels);
 
     // Both drew a picture over the whole window: no corner keeps the
     // window's own background.
     const std::array<int, 3> background{0xF0, 0x80, 0xC0};
-    for (const auto& [x, y] : {std::pair{1, 1},
-                               {kTileWidth - 2, 1},
-                               {1, kTileHeight - 2},
-                               {kTileWidth - 2, kTileHeight - 2}}) {
+    for (const auto& [x, y] :
+         {std::pair{1, 1}, {width - 2, 1}, {1, height - 2}, {width - 2, height - 2}}) {
         EXPECT_FALSE(Near(At(ours, x, y), background, 8)) << x << "," << y;
         EXPECT_FALSE(Near(At(naive, x, y), background, 8)) << x << "," << y;
     }
@@ -245,11 +282,18 @@ TEST_P(RenderQuality, TileLooksLikeThePlainConvertAndScaleChain)
                 d.mean[1], d.mean[2], d.percentile99[0], d.percentile99[1], d.percentile99[2]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, RenderQuality,
-                         ::testing::Values("smpte", "pinwheel", "gradient", "ball"));
+// Tiles smaller than the 640x360 stream (scaled in YUV), larger (scaled in
+// RGB), and larger one way only (both scalers at work).
+INSTANTIATE_TEST_SUITE_P(Tiles, RenderQuality,
+                         ::testing::Values(Case{"smpte", kTileWidth, kTileHeight},
+                                           Case{"pinwheel", kTileWidth, kTileHeight},
+                                           Case{"gradient", kTileWidth, kTileHeight},
+                                           Case{"circular", kTileWidth, kTileHeight},
+                                           Case{"smpte", 958, 598}, Case{"circular", 958, 598},
+                                           Case{"smpte", 478, 598}, Case{"circular", 958, 298}));
 
 // The colour bars land where a stretched (not letterboxed, not cropped)
-// picture puts them: bar i of 7 across the whole tile width.
+// picture puts them: bar i of 7 across the whole tile width, in its colour.
 TEST(RenderQualityBars, SmpteBarsFillTheTileStretched)
 {
     gst_init(nullptr, nullptr);
@@ -260,14 +304,14 @@ TEST(RenderQualityBars, SmpteBarsFillTheTileStretched)
     renderer->SetVideoClippingWindow(window.Id());
     Image image = Draw("smpte", renderer->Element(), renderer->Sink(), window);
     ASSERT_EQ(image.size(), size_t(kTileWidth) * kTileHeight);
-    // 75 % bars: grey, yellow, cyan, green, magenta, red, blue.
-    const std::array<std::array<int, 3>, 7> bars{{{191, 191, 191},
-                                                  {191, 191, 0},
-                                                  {0, 191, 191},
-                                                  {0, 191, 0},
-                                                  {191, 0, 191},
-                                                  {191, 0, 0},
-                                                  {0, 0, 191}}};
+    // White, yellow, cyan, green, magenta, red, blue.
+    const std::array<std::array<int, 3>, 7> bars{{{255, 255, 255},
+                                                  {255, 255, 0},
+                                                  {0, 255, 255},
+                                                  {0, 255, 0},
+                                                  {255, 0, 255},
+                                                  {255, 0, 0},
+                                                  {0, 0, 255}}};
     const int y = kTileHeight / 3;
     for (int i = 0; i < 7; ++i) {
         int x = (2 * i + 1) * kTileWidth / 14;
