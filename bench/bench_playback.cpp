@@ -16,6 +16,7 @@
 // PXW_RTSP_TEST_SERVER (the RTSP test server; default beside the tests).
 // Needs ffmpeg and gst-launch-1.0.
 
+#include "support/ChildProcess.h"
 #include "playback/StreamGraphWorker.h"
 #include "playback/gstreamer/GstFactory.h"
 
@@ -138,110 +139,10 @@ long XServerPid()
     return pid;
 }
 
-// --- child processes -----------------------------------------------------------
-
-class Child {
-  public:
-    explicit Child(const std::vector<std::string>& argv, bool captureOutput = false)
-    {
-        int fds[2] = {-1, -1};
-        if (captureOutput && pipe2(fds, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        m_pid = fork();
-        if (m_pid == 0) {
-            // Async-signal-safe calls only: dies with the benchmark, in a
-            // group of its own.
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            setpgid(0, 0);
-            int null = open("/dev/null", O_RDONLY);
-            dup2(null, STDIN_FILENO);
-            if (fds[1] >= 0)
-                dup2(fds[1], STDOUT_FILENO);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        if (fds[1] >= 0)
-            close(fds[1]);
-        m_output = fds[0];
-        if (m_pid < 0)
-            throw std::runtime_error("cannot start " + argv[0]);
-    }
-    ~Child()
-    {
-        if (m_pid > 0) {
-            kill(-m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_output >= 0)
-            close(m_output);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    long Pid() const { return m_pid; }
-
-    std::string ReadLine(std::chrono::milliseconds timeout)
-    {
-        std::string line;
-        auto deadline = Clock::now() + timeout;
-        while (m_output >= 0) {
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            pollfd fd{m_output, POLLIN, 0};
-            char c;
-            if (left.count() <= 0 || poll(&fd, 1, int(left.count())) <= 0 ||
-                read(m_output, &c, 1) != 1)
-                break;
-            if (c == '\n')
-                return line;
-            line += c;
-        }
-        return line;
-    }
-
-  private:
-    pid_t m_pid = -1;
-    int m_output = -1;
-};
-
-int FreePort(int type)
-{
-    int fd = socket(AF_INET, type, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-// Looks the listener up in the kernel's table: the one-client MJPEG server
-// would take a probing connection for its client.
-bool WaitForTcpListener(int port, Clock::duration timeout)
-{
-    char wanted[16];
-    std::snprintf(wanted, sizeof(wanted), ":%04X", port);
-    auto deadline = Clock::now() + timeout;
-    do {
-        std::ifstream table("/proc/net/tcp");
-        std::string line, slot, local, remote, state;
-        std::getline(table, line);
-        while (std::getline(table, line)) {
-            std::istringstream fields(line);
-            fields >> slot >> local >> remote >> state;
-            if (state == "0A" && local.size() > 5 &&
-                local.compare(local.size() - 5, 5, wanted) == 0)
-                return true;
-        }
-        std::this_thread::sleep_for(10ms);
-    } while (Clock::now() < deadline);
-    return false;
-}
+using pxwtest::FreeTcpPort;
+using pxwtest::FreeUdpPort;
+using pxwtest::Peer;
+using pxwtest::WaitForTcpListener;
 
 // Accepts connections and never answers.
 class SilentServer {
@@ -490,7 +391,7 @@ CpuFigure CpuOfGstLaunch(int count, const std::string& clip, bool bareDecode, lo
         while (words >> word)
             argv.push_back(word);
     }
-    Child launch(argv);
+    Peer launch(argv);
     std::this_thread::sleep_for(kWarmUp);
     return MeasureWindow(launch.Pid(), bareDecode ? -1 : xserver);
 }
@@ -581,7 +482,7 @@ void FirstFrameTable(const std::string& redClip)
            repeat([&] { return FirstFrame(windows, kTypeFile, redClip, red); }));
 
     {
-        Child server({RtspServerPath()}, true);
+        Peer server({RtspServerPath()}, true);
         int port = 0;
         if (std::sscanf(server.ReadLine(10s).c_str(), "PORT %d", &port) != 1)
             throw std::runtime_error("the RTSP test server did not start");
@@ -593,8 +494,8 @@ void FirstFrameTable(const std::string& redClip)
     }
 
     report("HTTP MJPEG, device road (code 3)", repeat([&] {
-               int port = FreePort(SOCK_STREAM);
-               Child server({"bash", SourceDir() + "/scripts/peers/mjpeg-server",
+               int port = FreeTcpPort();
+               Peer server({"bash", SourceDir() + "/scripts/peers/mjpeg-server",
                              std::to_string(port), "blue"});
                if (!WaitForTcpListener(port, 10s))
                    return -1.0;
@@ -602,8 +503,8 @@ void FirstFrameTable(const std::string& redClip)
            }));
 
     {
-        int port = FreePort(SOCK_DGRAM);
-        Child sender({"bash", SourceDir() + "/scripts/peers/udp-ts-sender", std::to_string(port)});
+        int port = FreeUdpPort();
+        Peer sender({"bash", SourceDir() + "/scripts/peers/udp-ts-sender", std::to_string(port)});
         std::this_thread::sleep_for(500ms);
         report("MPEG-TS over UDP, device road (code 18)", repeat([&] {
                    return FirstFrame(windows, kTypeMpegTs, "127.0.0.1:" + std::to_string(port),

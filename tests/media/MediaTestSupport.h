@@ -4,6 +4,7 @@
 // clips, peer processes on 127.0.0.1, and a driver that builds a graph the
 // way the stream worker does.
 
+#include "support/ChildProcess.h"
 #include "playback/media/Media.h"
 
 #include <chrono>
@@ -17,6 +18,11 @@
 typedef struct _XDisplay Display;
 
 namespace mediatest {
+
+using pxwtest::FreeTcpPort;
+using pxwtest::FreeUdpPort;
+using pxwtest::Peer;
+using pxwtest::WaitForTcpListener;
 
 struct Rgb {
     int r = 0, g = 0, b = 0;
@@ -61,30 +67,6 @@ struct Clips {
     std::string text;          // a text file
 };
 const Clips& GetClips();
-
-// A child process, killed and reaped when this goes away.
-class Peer {
-  public:
-    // `captureOutput` keeps the child's standard output for ReadLine.
-    Peer(const std::vector<std::string>& argv, bool captureOutput = false);
-    ~Peer();
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-    bool Running() const { return m_pid > 0; }
-    // One line of the child's output, or "" after `timeout`.
-    std::string ReadLine(std::chrono::milliseconds timeout);
-    void Kill();
-
-  private:
-    pid_t m_pid = -1;
-    int m_output = -1;
-};
-
-// A port on 127.0.0.1 that was free a moment ago (nothing listens on it).
-int FreeTcpPort();
-int FreeUdpPort();
-// Waits until something accepts TCP connections on the port.
-bool WaitForTcpListener(int port, std::chrono::milliseconds timeout);
 
 // Listens on 127.0.0.1 and accepts connections without ever answering.
 class SilentServer {
