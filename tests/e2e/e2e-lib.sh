@@ -238,3 +238,12 @@ e2e_outer_geometry() {
     sed -nE 's/.*= *([0-9]+), *([0-9]+), *([0-9]+), *([0-9]+).*/\1 \2 \3 \4/p')
   echo $((x - ${l:-0})) $((y - ${t:-0})) $((w + ${l:-0} + ${r:-0})) $((h + ${t:-0} + ${b:-0}))
 }
+
+# e2e_check_app_log: fails when the program's log holds a report of a
+# sanitizer build (memory error, undefined behaviour, leak at exit).
+e2e_check_app_log() {
+  local reports
+  reports=$(grep -E -A12 'ERROR: (Address|Leak|Thread)Sanitizer|runtime error:' "$E2E_TMP/app.log" 2>/dev/null || true)
+  [ -z "$reports" ] || e2e_fail "the program reported:
+$reports"
+}

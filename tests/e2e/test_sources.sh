@@ -88,6 +88,7 @@ echo "three sources configured"
 
 wmctrl -c "Ostrel PXW Manager"
 e2e_wait_exit "$APP_PID" 20 || e2e_fail "the program did not end after the close request"
+e2e_check_app_log
 [ "$(cat "$E2E_WORK/sources.pxw")" = "$sources" ] || e2e_fail "quitting changed the sources file"
 
 e2e_start_app
@@ -107,3 +108,4 @@ echo "after the restart the sources are as entered"
 
 wmctrl -c "Ostrel PXW Manager"
 e2e_wait_exit "$APP_PID" 20 || e2e_fail "the program did not end after the second close request"
+e2e_check_app_log

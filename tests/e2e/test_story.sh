@@ -8,8 +8,8 @@
 #     monitors;
 #  3. floats a window and undoes the float;
 #  4. saves the wall as a preset;
-#  5. switches the PXW mode (confirmed): wall and workspace are cleared; and
-#     switches back;
+#  5. switches the PXW mode (confirmed): wall and workspace are cleared and
+#     the preset is refused in that mode; switches back;
 #  6. restores the preset;
 #  7. removes the camera: the wall windows that showed it stop;
 #  8. quits, starts again and finds sources, settings and preset as left.
@@ -35,7 +35,7 @@ done
 # ---- where things are ------------------------------------------------------
 # Controls by their place in the main window's client area (the resource
 # file places the pages at (0,100) and the workspace parts around (299,200)).
-list_row() { echo 70 $((142 + 23 * $1)); }      # input list, monitor list, preset list
+list_row() { echo 70 $((142 + 23 * $1)); } # input list, monitor list, preset list
 setup_tab=(64 83)
 preset_tab=(180 83)
 type_choice=(104 416)
@@ -273,24 +273,31 @@ wait_file "$E2E_WORK/Presets/story.preset" "$preset"
 step "preset saved"
 
 # ---- 5. mode switch and back ---------------------------------------------------
-e2e_click "${setup_tab[@]}"
-e2e_wheel "${mode_choice[@]}" 1
-e2e_answer_box "Warning"
-wait_wall ""
-for n in 0 1 2 3; do e2e_wait_colour $(panel_centre "$n") black 10; done
-step "mode 2: wall and workspace cleared"
-e2e_wheel "${mode_choice[@]}" -1
-e2e_answer_box "Warning"
-wait_wall ""
-step "back in mode 1"
-
-# ---- 6. restore ------------------------------------------------------------------
 select_preset() { # NAME: rows come in the order of the directory
   local row
   row=$(ls -U -A "$E2E_WORK/Presets" | grep '\.preset$' | grep -n -x -F "$1.preset" | cut -d: -f1)
   [ -n "$row" ] || e2e_fail "preset $1 is not in the folder"
   e2e_click $(list_row $((row - 1)))
 }
+e2e_click "${setup_tab[@]}"
+e2e_wheel "${mode_choice[@]}" 1
+e2e_answer_box "Warning"
+wait_wall ""
+for n in 0 1 2 3; do e2e_wait_colour $(panel_centre "$n") black 10; done
+# The preset of mode 1 is refused in mode 2.
+e2e_click "${preset_tab[@]}"
+select_preset story
+e2e_click "${preset_restore[@]}"
+e2e_answer_box "Error"
+wait_wall ""
+step "mode 2: wall and workspace cleared, the preset of mode 1 refused"
+e2e_click "${setup_tab[@]}"
+e2e_wheel "${mode_choice[@]}" -1
+e2e_answer_box "Warning"
+wait_wall ""
+step "back in mode 1"
+
+# ---- 6. restore ------------------------------------------------------------------
 e2e_click "${preset_tab[@]}"
 select_preset story
 e2e_click "${preset_restore[@]}"
@@ -315,6 +322,7 @@ step "camera removed: its windows went black, the others play on"
 # ---- 8. quit and start again -----------------------------------------------------
 wmctrl -c "Ostrel PXW Manager"
 e2e_wait_exit "$APP_PID" 20 || e2e_fail "the program did not end after the close request"
+e2e_check_app_log
 for setting in StartupMode=0 PXWMode=0 Layout=4 Width=960 Height=1200; do
   grep -qx "$setting" "$E2E_SETTINGS" || e2e_fail "settings lack $setting: $(cat "$E2E_SETTINGS")"
 done
@@ -344,4 +352,5 @@ step "restarted: sources, wall and preset as left"
 
 wmctrl -c "Ostrel PXW Manager"
 e2e_wait_exit "$APP_PID" 20 || e2e_fail "the program did not end after the second close request"
+e2e_check_app_log
 echo "story done in $((SECONDS - t0)) s"

@@ -191,7 +191,7 @@ const FaultCase kCases[] = {
     {"DroppedMjpegDevice", Outcome::PlaysThenStops,
      [](auto&) {
          return Served(kMjpegDevice,
-                       SendThenDrop(MjpegAnswer(255, 0, 0, 80), 1024, milliseconds(20)));
+                       SendThenDrop(MjpegAnswer(255, 0, 0, 150), 1024, milliseconds(20)));
      },
      IsRed},
     {"DroppedRtspDevice", Outcome::PlaysThenStops,
@@ -283,9 +283,13 @@ TEST_P(HardeningFaultTest, PanelSurvivesTheCamera)
             [&] { return panel->GetBackgroundColour() == kPlaying && fault.picture(Centre()); },
             20000))
             << "no picture from " << camera.address;
+        // The stream ends: dropped from here, or by the peer, or at the cut
+        // of the file. Nothing may break meanwhile.
         if (camera.drop)
             camera.drop();
-        PumpFor(milliseconds(3000)); // the stream ends meanwhile; nothing may break
+        else if (camera.peer)
+            EXPECT_TRUE(PumpUntil([&] { return camera.peer->Ended() > 0; }, 20000));
+        PumpFor(milliseconds(2000));
         EXPECT_EQ(panel->m_sourceIndex, kRow);
         break;
     }

@@ -230,6 +230,7 @@ void TcpPeer::AcceptLoop()
         m_connections.emplace_back([this, client] {
             m_handler(client, m_stopping);
             close(client);
+            ++m_ended;
         });
     }
 }

@@ -46,6 +46,8 @@ class TcpPeer {
     int Port() const { return m_port; }
     // Connections accepted so far.
     int Accepted() const { return m_accepted.load(); }
+    // Connections the peer has ended (its handler returned, the socket closed).
+    int Ended() const { return m_ended.load(); }
 
   private:
     void AcceptLoop();
@@ -55,6 +57,7 @@ class TcpPeer {
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_accepted{0};
+    std::atomic<int> m_ended{0};
     std::mutex m_mutex;
     std::vector<std::thread> m_connections; // guarded by m_mutex
     std::thread m_acceptor;
