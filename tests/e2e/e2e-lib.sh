@@ -108,6 +108,14 @@ e2e_wait_exit() {
 #   e2e_colour_is X Y NAME     the screen pixel is mostly red|green|blue|black|lit
 #   e2e_wait_colour X Y NAME [s]
 #   e2e_layout_rects           "X Y W H" of every visible layout window, sorted
+#   e2e_select_preset NAME     selects the preset's row on the preset page
+#   e2e_float_window X Y       floats the layout window at screen X,Y from its
+#                              context menu; FLOATED its id, CAPTION its caption height
+#   e2e_undo_float WID "X Y W H"  undoes the float; fails unless the window is
+#                              back on that rectangle without a caption
+#   e2e_start_rtsp_camera COLOUR  the RTSP test server on 127.0.0.1 showing
+#                              0xAARRGGBB; its port in RTSP_PORT
+#   e2e_restore_preset NAME N  restores it and waits for N layout windows
 
 e2e_main_window() {
   MAIN=$(e2e_wait_window "Ostrel PXW Manager" "${1:-240}")
@@ -209,6 +217,84 @@ e2e_layout_rects() {
   for w in $(xdotool search --onlyvisible --name '^Layout Window$' 2>/dev/null); do
     e2e_geometry "$w" 2>/dev/null # a window may go away meanwhile
   done | awk 'NF == 4' | sort -n -k1,1 -k2,2
+}
+
+# Rows of the preset list come in the order of the folder, the way the
+# program reads it; rows 0..9 are in sight without scrolling.
+e2e_select_preset() {
+  local row
+  row=$(ls -U -A "$E2E_WORK/Presets" | grep '\.preset$' | grep -n -x -F "$1.preset" | cut -d: -f1)
+  [ -n "$row" ] || e2e_fail "preset $1 is not in the folder"
+  e2e_click 70 $((142 + 23 * (row - 1)))
+}
+
+e2e_restore_preset() {
+  local i
+  e2e_select_preset "$1"
+  e2e_click 56 369 # Restore
+  for i in $(seq 100); do
+    [ "$(e2e_layout_rects | wc -l)" = "$2" ] && return 0
+    sleep 0.2
+  done
+  e2e_fail "preset $1 brought $(e2e_layout_rects | wc -l) windows, not $2"
+}
+
+# The caption height the window manager gives a window (0: none).
+e2e_frame_top() {
+  xprop -id "$1" _NET_FRAME_EXTENTS | sed -nE 's/.*= *[0-9]+, *[0-9]+, *([0-9]+), *[0-9]+.*/\1/p'
+}
+
+# The layout window whose client area holds the screen point X,Y.
+e2e_window_at() {
+  local w x y ww wh
+  for w in $(xdotool search --onlyvisible --name '^Layout Window$'); do
+    read -r x y ww wh < <(e2e_geometry "$w")
+    if [ "$1" -ge "$x" ] && [ "$1" -lt $((x + ww)) ] && [ "$2" -ge "$y" ] && [ "$2" -lt $((y + wh)) ]; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+
+e2e_float_window() {
+  local i
+  FLOATED=$(e2e_window_at "$1" "$2") || e2e_fail "no layout window at $1,$2"
+  [ "$(e2e_frame_top "$FLOATED")" = 0 ] || e2e_fail "a docked window has a caption"
+  e2e_pointer_to "$1" "$2"
+  xdotool sleep 0.2 click 3 sleep 0.5 key Down sleep 0.2 key Return # "Float"
+  for i in $(seq 50); do
+    CAPTION=$(e2e_frame_top "$FLOATED")
+    [ -n "$CAPTION" ] && [ "$CAPTION" -gt 0 ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "the floating window has no caption"
+}
+
+e2e_undo_float() {
+  local x y w h i
+  read -r x y w h < <(e2e_geometry "$1")
+  e2e_pointer_to $((x + w / 2)) $((y + h / 2))
+  xdotool sleep 0.2 click 3 sleep 0.5 key Down sleep 0.1 key Down sleep 0.2 key Return # "Undo"
+  for i in $(seq 50); do
+    [ "$(e2e_frame_top "$1")" = 0 ] && [ "$(e2e_geometry "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  [ "$(e2e_frame_top "$1")" = 0 ] || e2e_fail "the window kept its caption after Undo"
+  e2e_fail "after Undo the window is at $(e2e_geometry "$1"), not $2"
+}
+
+e2e_start_rtsp_camera() {
+  local server=${PXW_BINARY_DIR:-$E2E_SOURCE_DIR/build}/tests/pxw_rtsp_test_server i
+  [ -x "$server" ] || e2e_fail "the RTSP test server is not built: $server"
+  "$server" --colour "$1" >"$E2E_TMP/rtsp.out" 2>"$E2E_TMP/rtsp.err" &
+  E2E_PIDS+=("$!")
+  for i in $(seq 100); do
+    RTSP_PORT=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$E2E_TMP/rtsp.out")
+    [ -n "$RTSP_PORT" ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "the RTSP server did not start: $(cat "$E2E_TMP/rtsp.err")"
 }
 
 # e2e_list_icon_on ROW: row ROW of the input list (rows 0..9, in sight without

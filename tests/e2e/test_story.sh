@@ -16,21 +16,12 @@
 # Every step is checked on the screen and in the files.
 source "$(dirname "$0")/e2e-lib.sh"
 
-rtsp_server=${PXW_BINARY_DIR:-$E2E_SOURCE_DIR/build}/tests/pxw_rtsp_test_server
-[ -x "$rtsp_server" ] || e2e_fail "the RTSP test server is not built: $rtsp_server"
-
 e2e_start_display 1920x1200
 e2e_prepare_home
 
 # The camera: a green live picture, RTSP on a free port of 127.0.0.1.
-"$rtsp_server" --colour 0xff00ff00 >"$E2E_TMP/rtsp.out" 2>"$E2E_TMP/rtsp.err" &
-E2E_PIDS+=("$!")
-for _ in $(seq 100); do
-  port=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$E2E_TMP/rtsp.out")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || e2e_fail "the RTSP server did not start: $(cat "$E2E_TMP/rtsp.err")"
+e2e_start_rtsp_camera 0xff00ff00
+port=$RTSP_PORT
 
 # ---- where things are ------------------------------------------------------
 # Controls by their place in the main window's client area (the resource
@@ -228,40 +219,11 @@ check_wall_monitor 1
 step "workspace sent to both monitors"
 
 # ---- 3. float and undo -------------------------------------------------------
-frame_top() { xprop -id "$1" _NET_FRAME_EXTENTS | sed -nE 's/.*= *[0-9]+, *[0-9]+, *([0-9]+), *[0-9]+.*/\1/p'; }
-window_at() { # X Y: the layout window whose client area holds the point
-  local w x y ww wh
-  for w in $(xdotool search --onlyvisible --name '^Layout Window$'); do
-    read -r x y ww wh < <(e2e_geometry "$w")
-    if [ "$1" -ge "$x" ] && [ "$1" -lt $((x + ww)) ] && [ "$2" -ge "$y" ] && [ "$2" -lt $((y + wh)) ]; then
-      echo "$w"
-      return 0
-    fi
-  done
-  return 1
-}
-win=$(window_at 1680 300) || e2e_fail "no layout window at 1680,300"
-[ "$(frame_top "$win")" = 0 ] || e2e_fail "a docked window has a caption"
-e2e_pointer_to 1680 300
-xdotool sleep 0.2 click 3 sleep 0.5 key Down sleep 0.2 key Return
-for _ in $(seq 50); do
-  top=$(frame_top "$win")
-  [ -n "$top" ] && [ "$top" -gt 0 ] && break
-  sleep 0.1
-done
-[ -n "$top" ] && [ "$top" -gt 0 ] || e2e_fail "the floating window has no caption"
-read -r fx fy fw fh < <(e2e_geometry "$win")
-e2e_pointer_to $((fx + fw / 2)) $((fy + fh / 2))
-xdotool sleep 0.2 click 3 sleep 0.5 \
-  key Down sleep 0.1 key Down sleep 0.2 key Return
-for _ in $(seq 50); do
-  [ "$(frame_top "$win")" = 0 ] && [ "$(e2e_geometry "$win")" = "1440 0 480 600" ] && break
-  sleep 0.1
-done
-[ "$(frame_top "$win")" = 0 ] || e2e_fail "the window kept its caption after Undo"
+e2e_float_window 1680 300
+e2e_undo_float "$FLOATED" "1440 0 480 600"
 wait_wall "$wall"
 e2e_wait_colour 1680 300 green 15
-step "floated with a caption of $top px and put back"
+step "floated with a caption of $CAPTION px and put back"
 
 # ---- 4. preset ---------------------------------------------------------------
 e2e_click "${preset_tab[@]}"
@@ -273,12 +235,6 @@ wait_file "$E2E_WORK/Presets/story.preset" "$preset"
 step "preset saved"
 
 # ---- 5. mode switch and back ---------------------------------------------------
-select_preset() { # NAME: rows come in the order of the directory
-  local row
-  row=$(ls -U -A "$E2E_WORK/Presets" | grep '\.preset$' | grep -n -x -F "$1.preset" | cut -d: -f1)
-  [ -n "$row" ] || e2e_fail "preset $1 is not in the folder"
-  e2e_click $(list_row $((row - 1)))
-}
 e2e_click "${setup_tab[@]}"
 e2e_wheel "${mode_choice[@]}" 1
 e2e_answer_box "Warning"
@@ -286,7 +242,7 @@ wait_wall ""
 for n in 0 1 2 3; do e2e_wait_colour $(panel_centre "$n") black 10; done
 # The preset of mode 1 is refused in mode 2.
 e2e_click "${preset_tab[@]}"
-select_preset story
+e2e_select_preset story
 e2e_click "${preset_restore[@]}"
 e2e_answer_box "Error"
 wait_wall ""
@@ -299,7 +255,7 @@ step "back in mode 1"
 
 # ---- 6. restore ------------------------------------------------------------------
 e2e_click "${preset_tab[@]}"
-select_preset story
+e2e_select_preset story
 e2e_click "${preset_restore[@]}"
 wait_wall "$wall"
 check_wall_monitor 0
@@ -337,7 +293,7 @@ for row in 5 6 7; do e2e_list_icon_on "$row" && e2e_fail "after the restart free
 # The wall is the stored one: the preset comes back on both monitors, and
 # monitor 2 of the choice is 960 pixels to the right.
 e2e_click "${preset_tab[@]}"
-select_preset story
+e2e_select_preset story
 e2e_click "${preset_restore[@]}"
 wait_wall "$wall"
 check_wall_monitor 0 black
