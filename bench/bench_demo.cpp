@@ -27,6 +27,7 @@
 #include "gldemo/DemoCanvas.wx.h"
 #include "gldemo/DemoPlayback.wx.h"
 #include "playback/IPPanel.wx.h"
+#include "support/ProcessCpu.h"
 
 namespace {
 
@@ -37,52 +38,9 @@ class BenchApp : public wxApp {
     bool OnInit() override { return true; }
 };
 
-double ProcessCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// The X server's pid, from the lock file of the display we draw on.
-long XServerPid()
-{
-    const char* display = std::getenv("DISPLAY");
-    if (!display || display[0] != ':')
-        return -1;
-    std::ifstream lock("/tmp/.X" + std::string(display + 1, std::strcspn(display + 1, ".")) +
-                       "-lock");
-    long pid = -1;
-    lock >> pid;
-    return pid;
-}
-
-double PidCpuSeconds(long pid)
-{
-    if (pid <= 0)
-        return 0;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::vector<std::string> fields;
-    std::string field;
-    for (size_t i = close + 2; i <= line.size(); ++i) {
-        if (i == line.size() || line[i] == ' ') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += line[i];
-        }
-    }
-    // Fields after the command: state is 0, utime is 11, stime 12.
-    if (fields.size() < 13)
-        return 0;
-    return double(std::stoull(fields[11]) + std::stoull(fields[12])) / sysconf(_SC_CLK_TCK);
-}
+using pxwtest::ProcessCpuSeconds;
+using pxwtest::SelfCpuSeconds;
+using pxwtest::XServerPid;
 
 void RunEventLoopFor(std::chrono::milliseconds duration)
 {
@@ -107,7 +65,7 @@ Figures Measure(const std::vector<wxGLCanvasSubClass*>& canvases, std::chrono::m
     uint64_t frames0 = 0;
     for (auto* c : canvases)
         frames0 += c->FramesDrawn();
-    const double cpu0 = ProcessCpuSeconds(), server0 = PidCpuSeconds(server);
+    const double cpu0 = SelfCpuSeconds(), server0 = ProcessCpuSeconds(server);
     const auto t0 = Clock::now();
     RunEventLoopFor(window);
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -116,8 +74,8 @@ Figures Measure(const std::vector<wxGLCanvasSubClass*>& canvases, std::chrono::m
         frames1 += c->FramesDrawn();
     Figures f;
     f.seconds = seconds;
-    f.processCpu = 100.0 * (ProcessCpuSeconds() - cpu0) / seconds;
-    f.serverCpu = 100.0 * (PidCpuSeconds(server) - server0) / seconds;
+    f.processCpu = 100.0 * (SelfCpuSeconds() - cpu0) / seconds;
+    f.serverCpu = 100.0 * (ProcessCpuSeconds(server) - server0) / seconds;
     f.framesPerSecond =
         canvases.empty() ? 0 : double(frames1 - frames0) / seconds / double(canvases.size());
     if (frames1 > frames0)

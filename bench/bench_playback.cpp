@@ -17,6 +17,8 @@
 // Needs ffmpeg and gst-launch-1.0.
 
 #include "support/ChildProcess.h"
+#include "support/LoopbackPeers.h"
+#include "support/ProcessCpu.h"
 #include "playback/StreamGraphWorker.h"
 #include "playback/gstreamer/GstFactory.h"
 
@@ -99,92 +101,14 @@ std::string RtspServerPath()
     return ExecutableDir() + "/../tests/pxw_rtsp_test_server";
 }
 
-// --- CPU of this process and of others -------------------------------------
-
-double SelfCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// User + system time of a process, from /proc; 0 when it is gone.
-double ProcessCpuSeconds(long pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i == 14 || i == 15)
-            ticks += std::atof(field.c_str());
-    return ticks / double(sysconf(_SC_CLK_TCK));
-}
-
-long XServerPid()
-{
-    const char* display = std::getenv("DISPLAY");
-    if (!display || display[0] != ':')
-        return -1;
-    std::ifstream lock("/tmp/.X" + std::string(display + 1, std::strcspn(display + 1, ".")) +
-                       "-lock");
-    long pid = -1;
-    lock >> pid;
-    return pid;
-}
-
 using pxwtest::FreeTcpPort;
 using pxwtest::FreeUdpPort;
 using pxwtest::Peer;
+using pxwtest::ProcessCpuSeconds;
+using pxwtest::SelfCpuSeconds;
+using pxwtest::SilentServer;
+using pxwtest::XServerPid;
 using pxwtest::WaitForTcpListener;
-
-// Accepts connections and never answers.
-class SilentServer {
-  public:
-    SilentServer()
-    {
-        m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        listen(m_socket, 16);
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] {
-            std::vector<int> held;
-            for (;;) {
-                int client = accept(m_socket, nullptr, nullptr);
-                if (client < 0 || m_stop)
-                    break;
-                held.push_back(client);
-            }
-            for (int fd : held)
-                close(fd);
-        });
-    }
-    ~SilentServer()
-    {
-        m_stop = true;
-        shutdown(m_socket, SHUT_RDWR);
-        close(m_socket);
-        m_thread.join();
-    }
-    int Port() const { return m_port; }
-
-  private:
-    int m_socket = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 // --- X windows -------------------------------------------------------------------
 

@@ -285,10 +285,11 @@ TEST_P(HardeningFaultTest, PanelSurvivesTheCamera)
             << "no picture from " << camera.address;
         // The stream ends: dropped from here, or by the peer, or at the cut
         // of the file. Nothing may break meanwhile.
-        if (camera.drop)
+        if (camera.drop) {
             camera.drop();
-        else if (camera.peer)
+        } else if (camera.peer) {
             EXPECT_TRUE(PumpUntil([&] { return camera.peer->Ended() > 0; }, 20000));
+        }
         PumpFor(milliseconds(2000));
         EXPECT_EQ(panel->m_sourceIndex, kRow);
         break;

@@ -2,10 +2,7 @@
 // workspace panel, checked on the screen.
 
 #include "GuiHarness.h"
-
-#include <gdk/gdkx.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "HardeningSupport.h"
 
 #include "app/Globals.wx.h"
 #include "playback/IPPanel.wx.h"
@@ -16,36 +13,13 @@ namespace {
 const wxColour kPlaying(240, 128, 192);
 const wxColour kBlack(0, 0, 0);
 
-struct Rgb {
-    int r = -1, g = -1, b = -1;
-};
+using hardening::IsBlack;
+using hardening::IsRed;
+using hardening::Rgb;
 
-// The pixel the X server shows at a point of the screen.
 Rgb ScreenPixel(const wxPoint& at)
 {
-    Display* display = gdk_x11_get_default_xdisplay();
-    XSync(display, False);
-    XImage* image =
-        XGetImage(display, DefaultRootWindow(display), at.x, at.y, 1, 1, AllPlanes, ZPixmap);
-    Rgb rgb;
-    if (!image)
-        return rgb;
-    const unsigned long pixel = XGetPixel(image, 0, 0);
-    rgb.r = static_cast<int>((pixel & image->red_mask) >> 16);
-    rgb.g = static_cast<int>((pixel & image->green_mask) >> 8);
-    rgb.b = static_cast<int>(pixel & image->blue_mask);
-    XDestroyImage(image);
-    return rgb;
-}
-
-bool IsRed(const Rgb& p)
-{
-    return p.r > 200 && p.g < 60 && p.b < 60;
-}
-
-bool IsBlack(const Rgb& p)
-{
-    return p.r < 30 && p.g < 30 && p.b < 30;
+    return hardening::ScreenPixel(at.x, at.y);
 }
 
 class PlaybackGstreamerTest : public pxwtest::GuiTest {

@@ -190,44 +190,6 @@ const Clips& GetClips()
 
 // --- peers --------------------------------------------------------------------
 
-SilentServer::SilentServer()
-{
-    m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) ||
-        listen(m_socket, 16) ||
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) ||
-        pipe2(m_wake, O_CLOEXEC))
-        throw std::runtime_error("cannot start the silent server");
-    m_port = ntohs(address.sin_port);
-    m_thread = std::thread([this] {
-        std::vector<int> held;
-        for (;;) {
-            pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0 || fds[1].revents)
-                break;
-            int client = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0)
-                held.push_back(client); // accepted, never answered
-        }
-        for (int fd : held)
-            close(fd);
-    });
-}
-
-SilentServer::~SilentServer()
-{
-    if (write(m_wake[1], "x", 1) != 1) {
-    }
-    m_thread.join();
-    close(m_socket);
-    close(m_wake[0]);
-    close(m_wake[1]);
-}
-
 RtspServer::RtspServer(const std::vector<std::string>& extraArgs)
 {
 #ifndef PXW_RTSP_TEST_SERVER

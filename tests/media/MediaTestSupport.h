@@ -5,6 +5,7 @@
 // way the stream worker does.
 
 #include "support/ChildProcess.h"
+#include "support/LoopbackPeers.h"
 #include "playback/media/Media.h"
 
 #include <chrono>
@@ -69,18 +70,7 @@ struct Clips {
 const Clips& GetClips();
 
 // Listens on 127.0.0.1 and accepts connections without ever answering.
-class SilentServer {
-  public:
-    SilentServer();
-    ~SilentServer();
-    int Port() const { return m_port; }
-
-  private:
-    int m_socket = -1;
-    int m_port = 0;
-    int m_wake[2] = {-1, -1};
-    std::thread m_thread;
-};
+using pxwtest::SilentServer;
 
 // The RTSP test server (scripts/peers/rtsp-test-server.c), on a free port.
 class RtspServer {

@@ -39,49 +39,14 @@ std::unique_ptr<mediatest::Peer> StartMjpegServer(int port, const std::string& c
 }
 
 // Answers every HTTP request with a web page instead of a picture stream.
-class WebPageServer {
+class WebPageServer : public pxwtest::TcpPeer {
   public:
     WebPageServer()
+        : TcpPeer(pxwtest::SendThenDrop("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n"
+                                        "<html><body>Camera login</body></html>\n",
+                                        4096, 0ms))
     {
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        listen(m_socket, 4);
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                int client = accept(m_socket, nullptr, nullptr);
-                if (client < 0)
-                    break;
-                char request[2048];
-                if (read(client, request, sizeof(request)) > 0) {
-                    const char page[] = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n"
-                                        "<html><body>Camera login</body></html>\n";
-                    if (write(client, page, sizeof(page) - 1) < 0) {
-                    }
-                }
-                close(client);
-            }
-        });
     }
-    ~WebPageServer()
-    {
-        m_stop = true;
-        shutdown(m_socket, SHUT_RDWR);
-        close(m_socket);
-        m_thread.join();
-    }
-    int Port() const { return m_port; }
-
-  private:
-    int m_socket = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
 };
 
 class NetworkPeers : public ::testing::Test {
