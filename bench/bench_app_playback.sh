@@ -14,7 +14,7 @@ set -euo pipefail
 export PXW_BINARY=$(realpath "$1")
 clip=$(realpath "$2")
 warm_up=3
-measure=8
+measure=15
 
 source "$(dirname "$0")/../tests/e2e/e2e-lib.sh"
 e2e_start_display 1920x1200

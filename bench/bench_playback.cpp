@@ -59,7 +59,7 @@ using namespace std::chrono_literals;
 
 constexpr int kWallWidth = 1280, kWallHeight = 720;
 constexpr auto kWarmUp = 3s;
-constexpr auto kMeasure = 8s;
+constexpr auto kMeasure = 15s;
 constexpr int kFirstFrameRuns = 5;
 
 double Seconds(Clock::duration d)
