@@ -98,6 +98,24 @@ Rgb XTestWindow::PixelAt(int x, int y)
     return Rgb{int(pixel >> 16 & 0xff), int(pixel >> 8 & 0xff), int(pixel & 0xff)};
 }
 
+std::vector<Rgb> XTestWindow::Pixels(int width, int height)
+{
+    std::vector<Rgb> pixels;
+    XSync(m_display, False);
+    XImage* image = XGetImage(m_display, m_window, 0, 0, unsigned(width), unsigned(height),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    pixels.reserve(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            unsigned long pixel = XGetPixel(image, x, y);
+            pixels.push_back({int(pixel >> 16 & 0xff), int(pixel >> 8 & 0xff), int(pixel & 0xff)});
+        }
+    XDestroyImage(image);
+    return pixels;
+}
+
 bool XTestWindow::WaitForColour(int x, int y, Rgb colour, std::chrono::milliseconds timeout)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -48,6 +48,9 @@ class XTestWindow {
 
     unsigned long Id() const { return m_window; }
     Rgb PixelAt(int x, int y);
+    // Every pixel of the top-left `width` x `height`, row by row; empty when
+    // the window cannot be read.
+    std::vector<Rgb> Pixels(int width, int height);
     // Polls until the pixel shows `colour`, or `timeout` passes.
     bool WaitForColour(int x, int y, Rgb colour, std::chrono::milliseconds timeout);
     void Resize(int width, int height);

@@ -7,6 +7,7 @@
 // (nearest neighbour), a dither pattern, a shifted or letterboxed picture, or
 // swapped channels all push the figures far beyond the limits.
 
+#include "MediaTestSupport.h"
 #include "playback/gstreamer/GstRef.gst.h"
 #include "playback/gstreamer/VideoRenderer.gst.h"
 
@@ -14,8 +15,6 @@
 #include <gst/video/videooverlay.h>
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <array>
@@ -50,64 +49,23 @@ struct Image {
     size_t size() const { return pixels.size(); }
 };
 
-class XDisplayWindow {
+// A tile-sized X window in a background no test picture has (pink), so an
+// unpainted border shows, and what it shows.
+class TileWindow : public mediatest::XTestWindow {
   public:
-    XDisplayWindow(int width, int height) : m_width(width), m_height(height)
+    TileWindow(int width, int height) : XTestWindow(width, height), m_width(width), m_height(height)
     {
-        for (int attempt = 0; attempt < 50 && !m_display; ++attempt) {
-            m_display = XOpenDisplay(nullptr);
-            if (!m_display)
-                std::this_thread::sleep_for(20ms);
-        }
-        if (!m_display)
-            return;
-        int screen = DefaultScreen(m_display);
-        // A background no test picture has, so an unpainted border shows.
-        m_window = XCreateSimpleWindow(m_display, RootWindow(m_display, screen), 0, 0,
-                                       unsigned(width), unsigned(height), 0, 0, 0xF080C0);
-        XSelectInput(m_display, m_window, StructureNotifyMask);
-        XMapWindow(m_display, m_window);
-        XEvent event;
-        do
-            XNextEvent(m_display, &event);
-        while (event.type != MapNotify);
-        XSync(m_display, False);
     }
-    ~XDisplayWindow()
-    {
-        if (!m_display)
-            return;
-        XDestroyWindow(m_display, m_window);
-        XCloseDisplay(m_display);
-    }
-    XDisplayWindow(const XDisplayWindow&) = delete;
-    XDisplayWindow& operator=(const XDisplayWindow&) = delete;
-
-    bool Ok() const { return m_window != 0; }
-    unsigned long Id() const { return m_window; }
 
     Image Grab()
     {
         Image grabbed{m_width, m_height, {}};
-        auto& pixels = grabbed.pixels;
-        XSync(m_display, False);
-        XImage* image = XGetImage(m_display, m_window, 0, 0, unsigned(m_width), unsigned(m_height),
-                                  AllPlanes, ZPixmap);
-        if (!image)
-            return grabbed;
-        pixels.reserve(size_t(m_width) * size_t(m_height));
-        for (int y = 0; y < m_height; ++y)
-            for (int x = 0; x < m_width; ++x) {
-                unsigned long p = XGetPixel(image, x, y);
-                pixels.push_back({int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff)});
-            }
-        XDestroyImage(image);
+        for (const mediatest::Rgb& p : Pixels(m_width, m_height))
+            grabbed.pixels.push_back({p.r, p.g, p.b});
         return grabbed;
     }
 
   private:
-    Display* m_display = nullptr;
-    unsigned long m_window = 0;
     int m_width, m_height;
 };
 
@@ -128,7 +86,7 @@ gstx::ElementRef MakeNaiveRenderer(GstElement** sink)
 // Prerolls `pattern` (a videotestsrc pattern, 640x360 I420 like a decoded
 // camera stream) into `renderer` drawing into `window`, and grabs the window.
 Image Draw(const std::string& pattern, GstElement* renderer, GstElement* sink,
-           XDisplayWindow& window)
+           TileWindow& window)
 {
     gstx::ElementRef pipeline = gstx::ElementRef::Sink(gst_pipeline_new(nullptr));
     GstElement* source = gst_element_factory_make("videotestsrc", nullptr);
@@ -244,16 +202,14 @@ TEST_P(RenderQuality, TileLooksLikeThePlainConvertAndScaleChain)
     const int width = GetParam().width, height = GetParam().height;
     Image ours, naive;
     {
-        XDisplayWindow window(width, height);
-        ASSERT_TRUE(window.Ok());
+        TileWindow window(width, height);
         std::shared_ptr<gstx::VideoRenderer> renderer = gstx::VideoRenderer::Create();
         ASSERT_TRUE(renderer);
         ASSERT_EQ(renderer->SetVideoClippingWindow(window.Id()), media::Result::Ok);
         ours = Draw(pattern, renderer->Element(), renderer->Sink(), window);
     }
     {
-        XDisplayWindow window(width, height);
-        ASSERT_TRUE(window.Ok());
+        TileWindow window(width, height);
         GstElement* sink = nullptr;
         gstx::ElementRef bin = MakeNaiveRenderer(&sink);
         ASSERT_TRUE(bin && sink);
@@ -297,8 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Tiles, RenderQuality,
 TEST(RenderQualityBars, SmpteBarsFillTheTileStretched)
 {
     gst_init(nullptr, nullptr);
-    XDisplayWindow window(kTileWidth, kTileHeight);
-    ASSERT_TRUE(window.Ok());
+    TileWindow window(kTileWidth, kTileHeight);
     std::shared_ptr<gstx::VideoRenderer> renderer = gstx::VideoRenderer::Create();
     ASSERT_TRUE(renderer);
     renderer->SetVideoClippingWindow(window.Id());

@@ -1,14 +1,12 @@
 #include "presets/PresetFile.h"
 
+#include "support/KillWhileWriting.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
-
-#include <sys/wait.h>
-#include <unistd.h>
+#include <vector>
 
 // A preset written while the program is killed at any moment is either the
 // old file or the new one, never a mix or a truncation.
@@ -23,21 +21,11 @@ TEST(PresetCrashSafety, KillingTheWriterNeverLeavesAPartialPreset)
     const std::string after = FormatPreset(2, windows);
     ASSERT_EQ("", WritePresetFile(path, before));
 
-    for (int attempt = 0; attempt < 25; ++attempt) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (int i = 0; i < 100000; ++i)
-                WritePresetFile(path, i % 2 ? before : after);
-            ::_exit(0);
-        }
-        ::usleep(static_cast<useconds_t>(300 + attempt * 389 % 4000));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-
-        const std::string content = pxwtest::ReadWholeFile(path);
-        EXPECT_TRUE(content == before || content == after)
-            << "attempt " << attempt << ": " << content.size() << " bytes";
-    }
+    pxwtest::KillWhileWriting(
+        25, [&](int i) { WritePresetFile(path, i % 2 ? before : after); },
+        [&](int attempt) {
+            const std::string content = pxwtest::ReadWholeFile(path);
+            EXPECT_TRUE(content == before || content == after)
+                << "attempt " << attempt << ": " << content.size() << " bytes";
+        });
 }

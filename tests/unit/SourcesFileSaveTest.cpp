@@ -1,5 +1,6 @@
 #include "sources/SourcesFile.h"
 
+#include "support/KillWhileWriting.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -147,23 +147,13 @@ TEST(SourcesFileSave, KillingTheWriterNeverLeavesAPartialFile)
     const std::string secondText = FormatSources(second);
     ASSERT_EQ("", SaveSourcesTo(path, first));
 
-    for (int attempt = 0; attempt < 25; ++attempt) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (int i = 0; i < 100000; ++i)
-                SaveSourcesTo(path, i % 2 ? first : second);
-            ::_exit(0);
-        }
-        ::usleep(static_cast<useconds_t>(200 + attempt * 397 % 4000));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-
-        const std::string content = ReadWholeFile(path);
-        EXPECT_TRUE(content == firstText || content == secondText)
-            << "attempt " << attempt << ": " << content.size() << " bytes";
-    }
+    pxwtest::KillWhileWriting(
+        25, [&](int i) { SaveSourcesTo(path, i % 2 ? first : second); },
+        [&](int attempt) {
+            const std::string content = ReadWholeFile(path);
+            EXPECT_TRUE(content == firstText || content == secondText)
+                << "attempt " << attempt << ": " << content.size() << " bytes";
+        });
 }
 
 TEST(SourcesFileSave, ALinkedFileIsReplacedWhereTheLinkPoints)
