@@ -29,7 +29,8 @@ mkdir -p "$E2E_WORK/Presets" "$(dirname "$E2E_SETTINGS")"
 printf '%8d %8d %8d %8d %8d %100s\n' 0 16 0 0 0 "$clip" >"$E2E_WORK/sources.pxw"
 printf '[SOFTWARE/Ostrel/PXW]\nStartupMode=1\nPXWMode=0\nLayout=0\nWidth=1920\nHeight=1200\n' >"$E2E_SETTINGS"
 for n in 1 4 16; do
-  side=$(side_of "$n") w=$((1920 / $(side_of "$n"))) h=$((1200 / $(side_of "$n")))
+  side=$(side_of "$n")
+  w=$((1920 / side)) h=$((1200 / side))
   {
     echo "2 0 0 0 0 0 0 0 0 0"
     for i in $(seq 0 $((n - 1))); do echo "1 0 $((w * (i % side))) $((h * (i / side))) $w $h 0 0 0 0"; done
@@ -87,7 +88,8 @@ echo
 printf '   %3s  %9s  %8s  %10s  %11s  %10s  %10s  %13s\n' N tile app gst-launch "bare decode" \
   app/launch app/decode "X srv app/gl"
 for n in 1 4 16; do
-  w=$((1920 / $(side_of "$n"))) h=$((1200 / $(side_of "$n")))
+  side=$(side_of "$n")
+  w=$((1920 / side)) h=$((1200 / side))
   app_figures "$n"
   app=$CPU app_x=$XCPU
   launch_figures "$n" "$w" "$h" naive
