@@ -1,219 +1,62 @@
 #include "playback/gstreamer/DecodeRender.gst.h"
 
+#include "playback/gstreamer/DecodeJob.gst.h"
+#include "playback/gstreamer/FileDemux.gst.h"
 #include "playback/gstreamer/GstPin.gst.h"
-#include "playback/gstreamer/PadValve.gst.h"
-
-#include <cstring>
 
 namespace gstx {
 
 namespace {
-
-constexpr int kDecoderThreads = 1;
-
-// One Render call, shared with decodebin's signal handlers (which may run
-// after Render returned, when a stream appears late).
-struct RenderJob {
-    std::weak_ptr<GraphState> graph;
-    // Guarded by the graph's mutex.
-    int connected = 0;
-    int unrendered = 0;
-    bool finished = false;
-
-    void Count(bool wasConnected)
-    {
-        if (auto state = graph.lock()) {
-            {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                (wasConnected ? connected : unrendered)++;
-            }
-            state->Notify();
-        }
-    }
-};
-using JobHandle = std::shared_ptr<RenderJob>;
-
-RenderJob* JobOf(gpointer data)
-{
-    return static_cast<JobHandle*>(data)->get();
-}
-
-void ReleaseJob(gpointer data, GClosure*)
-{
-    delete static_cast<JobHandle*>(data);
-}
-
-// An output nobody takes: its data is dropped instead of stopping the
-// demuxer with "not linked".
-void Discard(GstPad* pad)
-{
-    SetValve(pad, ValveState::Drop);
-}
-
-std::string MediaTypeOf(GstPad* pad)
-{
-    CapsPtr caps(gst_pad_get_current_caps(pad));
-    if (!caps)
-        caps.reset(gst_pad_query_caps(pad, nullptr));
-    if (!caps || gst_caps_is_empty(caps.get()) || gst_caps_is_any(caps.get()))
-        return "";
-    return gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
-}
-
-bool ConnectVideo(GraphState& graph, GstPad* pad)
-{
-    PadRef sink;
-    {
-        std::lock_guard<std::mutex> lock(graph.mutex);
-        for (const ElementRef& renderer : graph.renderers) {
-            PadRef candidate = PadRef::Adopt(gst_element_get_static_pad(renderer.get(), "sink"));
-            if (candidate && !gst_pad_is_linked(candidate.get())) {
-                sink = candidate;
-                break;
-            }
-        }
-    }
-    // Linking can still fail when two decoders race for the same renderer.
-    return sink && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, sink.get()));
-}
-
-bool ConnectAudio(GraphState& graph, GstPad* pad)
-{
-    ElementRef output = MakeAudioOutput();
-    if (!output || !gst_bin_add(GST_BIN(graph.pipeline.get()), output.get()))
-        return false;
-    PadRef sink = PadRef::Adopt(gst_element_get_static_pad(output.get(), "sink"));
-    if (sink && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, sink.get())) &&
-        gst_element_sync_state_with_parent(output.get()))
-        return true;
-    gst_element_set_state(output.get(), GST_STATE_NULL);
-    gst_bin_remove(GST_BIN(graph.pipeline.get()), output.get());
-    return false;
-}
-
-void OnDecodedPad(GstElement*, GstPad* pad, gpointer data)
-{
-    RenderJob* job = JobOf(data);
-    auto graph = job->graph.lock();
-    if (!graph)
-        return;
-    std::string type = MediaTypeOf(pad);
-    bool connected = false;
-    if (g_str_has_prefix(type.c_str(), "video/"))
-        connected = ConnectVideo(*graph, pad);
-    else if (g_str_has_prefix(type.c_str(), "audio/"))
-        connected = ConnectAudio(*graph, pad);
-    if (connected)
-        graph->AddGate(pad);
-    else
-        Discard(pad);
-    job->Count(connected);
-}
-
-void OnUnknownType(GstElement*, GstPad*, GstCaps*, gpointer data)
-{
-    JobOf(data)->Count(false);
-}
-
-void OnNoMorePads(GstElement*, gpointer data)
-{
-    RenderJob* job = JobOf(data);
-    if (auto graph = job->graph.lock()) {
-        {
-            std::lock_guard<std::mutex> lock(graph->mutex);
-            job->finished = true;
-        }
-        graph->Notify();
-    }
-}
-
-bool HasProperty(GstElement* element, const char* name)
-{
-    return g_object_class_find_property(G_OBJECT_GET_CLASS(element), name) != nullptr;
-}
-
-// Settings of elements decodebin makes for itself:
-// - A multipart demuxer never announces its last output on its own: tell it
-//   there is only one, or an MJPEG stream never finishes rendering.
-// - A libav video decoder starts a thread per core and one more, each
-//   holding a frame back. A wall runs a decoder per tile on few cores, where
-//   those threads only fight each other: one thread per decoder decodes the
-//   same frames for less CPU, and without the frames held back.
-void OnElementInside(GstBin*, GstBin*, GstElement* element, gpointer)
-{
-    GstElementFactory* factory = gst_element_get_factory(element);
-    if (!factory)
-        return;
-    const char* name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
-    if (std::strcmp(name, "multipartdemux") == 0)
-        g_object_set(element, "single-stream", TRUE, nullptr);
-    else if (g_str_has_prefix(name, "avdec_") && HasProperty(element, "max-threads"))
-        g_object_set(element, "max-threads", kDecoderThreads, nullptr);
-}
-
-void Connect(GstElement* element, const char* signal, GCallback handler, const JobHandle& job)
-{
-    g_signal_connect_data(element, signal, handler, new JobHandle(job), ReleaseJob,
-                          GConnectFlags(0));
-}
 
 bool BelongsTo(GstPad* pad, GstElement* pipeline)
 {
     return gst_object_has_as_ancestor(GST_OBJECT(pad), GST_OBJECT(pipeline));
 }
 
-} // namespace
-
-ElementRef MakeAudioOutput()
+// One decodebin after `pad`: what a stream from a camera or a network source
+// gets, whose queue inside keeps the decoder apart from the network's pace.
+bool StartDecode(const DecodeJobPtr& job, GstElement* pipeline, GstPad* pad)
 {
-    GError* raw = nullptr;
-    ElementRef output = ElementRef::Sink(
-        gst_parse_bin_from_description("audioconvert ! audioresample ! autoaudiosink", TRUE, &raw));
-    ErrorPtr error(raw);
-    if (output)
-        return output;
-    // No audio elements at all: a sink that keeps time and discards.
-    output = MakeElement("fakesink");
-    if (output)
-        g_object_set(output.get(), "sync", TRUE, nullptr);
-    return output;
+    ElementRef decoder = AddDecoder(job, pipeline);
+    if (!decoder)
+        return false;
+    job->Update([](DecodeJob& j) {
+        j.openDecoders = 1;
+        j.inputsKnown = true;
+    });
+    PadRef input = PadRef::Adopt(gst_element_get_static_pad(decoder.get(), "sink"));
+    if (!GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, input.get()))) {
+        gst_bin_remove(GST_BIN(pipeline), decoder.get());
+        return false;
+    }
+    gst_element_sync_state_with_parent(decoder.get());
+    return true;
 }
+
+} // namespace
 
 media::Result RenderPad(const std::shared_ptr<GraphState>& graph, GstPad* pad)
 {
     GstElement* pipeline = graph->pipeline.get();
     if (!pad || !BelongsTo(pad, pipeline) || gst_pad_is_linked(pad) || graph->IsCancelled())
         return media::Result::Failed;
-    ElementRef decoder = MakeElement("decodebin");
-    if (!decoder)
-        return media::Result::Failed;
-    auto job = std::make_shared<RenderJob>();
+    auto job = std::make_shared<DecodeJob>();
     job->graph = graph;
-    Connect(decoder.get(), "pad-added", G_CALLBACK(OnDecodedPad), job);
-    Connect(decoder.get(), "no-more-pads", G_CALLBACK(OnNoMorePads), job);
-    Connect(decoder.get(), "unknown-type", G_CALLBACK(OnUnknownType), job);
-    g_signal_connect(decoder.get(), "deep-element-added", G_CALLBACK(OnElementInside), nullptr);
-
-    if (!gst_bin_add(GST_BIN(pipeline), decoder.get()))
-        return media::Result::Failed;
-    PadRef input = PadRef::Adopt(gst_element_get_static_pad(decoder.get(), "sink"));
-    if (!GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, input.get()))) {
-        gst_bin_remove(GST_BIN(pipeline), decoder.get());
-        return media::Result::Failed;
-    }
     uint64_t errorsBefore;
     {
         std::lock_guard<std::mutex> lock(graph->mutex);
         errorsBefore = graph->errorCount;
     }
-    gst_element_sync_state_with_parent(decoder.get());
+    bool started = ReadsAtRandom(pad) ? StartFileDecode(job, pad) : StartDecode(job, pipeline, pad);
+    if (!started)
+        return media::Result::Failed;
     ReleasePin(pad);
     if (!graph->EnsureStreaming())
         return media::Result::Failed;
 
     std::unique_lock<std::mutex> lock(graph->mutex);
     GraphState::WaitEnd end =
-        graph->WaitFor(lock, kStreamWait, errorsBefore, [&job] { return job->finished; });
+        graph->WaitFor(lock, kStreamWait, errorsBefore, [&job] { return job->Finished(); });
     if (end == GraphState::WaitEnd::Cancelled || job->connected == 0)
         return media::Result::Failed;
     if (end == GraphState::WaitEnd::Done && job->unrendered == 0)

@@ -5,18 +5,15 @@
 
 namespace gstx {
 
-// Renders one source pad the way a graph builder would: a decodebin after
-// the pad, waited for until it has exposed all its streams (or failed, or was
-// cancelled, or kStreamWait passed); video goes to the first free renderer in
-// the graph, every audio stream to an audio output of its own. Ok when every
+// Renders one source pad the way a graph builder would: decoders after the
+// pad (see FileDemux for a file), waited for until they have exposed all
+// their streams (or failed, or the graph was cancelled, or kStreamWait
+// passed); video goes to the first free renderer in the graph, every audio
+// stream to an audio output of its own. Ok when every
 // stream was connected, Partial when some could not be (an unknown codec, a
 // second video stream, subtitles), Failed when none was.
 // Decoded streams are held until the graph runs (GraphState::OpenGates), so
 // nothing is drawn by a graph that is built but not run.
 media::Result RenderPad(const std::shared_ptr<GraphState>& graph, GstPad* pad);
-
-// An audio output: the default device, or a null sink that keeps time when
-// the machine has none. Null only when not even that can be made.
-ElementRef MakeAudioOutput();
 
 } // namespace gstx

@@ -1,0 +1,156 @@
+#include "playback/gstreamer/DecodeJob.gst.h"
+
+#include "playback/gstreamer/PadValve.gst.h"
+
+#include <cstring>
+
+namespace gstx {
+
+namespace {
+
+constexpr int kDecoderThreads = 1;
+
+DecodeJob* JobOf(gpointer data)
+{
+    return static_cast<DecodeJobPtr*>(data)->get();
+}
+
+void ReleaseJob(gpointer data, GClosure*)
+{
+    delete static_cast<DecodeJobPtr*>(data);
+}
+
+std::string MediaTypeOf(GstPad* pad)
+{
+    CapsPtr caps(gst_pad_get_current_caps(pad));
+    if (!caps)
+        caps.reset(gst_pad_query_caps(pad, nullptr));
+    if (!caps || gst_caps_is_empty(caps.get()) || gst_caps_is_any(caps.get()))
+        return "";
+    return gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
+}
+
+bool ConnectVideo(GraphState& graph, GstPad* pad)
+{
+    PadRef sink;
+    {
+        std::lock_guard<std::mutex> lock(graph.mutex);
+        for (const ElementRef& renderer : graph.renderers) {
+            PadRef candidate = PadRef::Adopt(gst_element_get_static_pad(renderer.get(), "sink"));
+            if (candidate && !gst_pad_is_linked(candidate.get())) {
+                sink = candidate;
+                break;
+            }
+        }
+    }
+    // Linking can still fail when two decoders race for the same renderer.
+    return sink && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, sink.get()));
+}
+
+bool ConnectAudio(GraphState& graph, GstPad* pad)
+{
+    ElementRef output = MakeAudioOutput();
+    if (!output || !gst_bin_add(GST_BIN(graph.pipeline.get()), output.get()))
+        return false;
+    PadRef sink = PadRef::Adopt(gst_element_get_static_pad(output.get(), "sink"));
+    if (sink && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, sink.get())) &&
+        gst_element_sync_state_with_parent(output.get()))
+        return true;
+    gst_element_set_state(output.get(), GST_STATE_NULL);
+    gst_bin_remove(GST_BIN(graph.pipeline.get()), output.get());
+    return false;
+}
+
+void OnDecodedPad(GstElement*, GstPad* pad, gpointer data)
+{
+    DecodeJob* job = JobOf(data);
+    auto graph = job->graph.lock();
+    if (!graph)
+        return;
+    std::string type = MediaTypeOf(pad);
+    bool connected = false;
+    if (g_str_has_prefix(type.c_str(), "video/"))
+        connected = ConnectVideo(*graph, pad);
+    else if (g_str_has_prefix(type.c_str(), "audio/"))
+        connected = ConnectAudio(*graph, pad);
+    if (connected)
+        graph->AddGate(pad);
+    else
+        // An output nobody takes: its data is dropped instead of stopping
+        // the demuxer with "not linked".
+        SetValve(pad, ValveState::Drop);
+    job->Update([connected](DecodeJob& j) { (connected ? j.connected : j.unrendered)++; });
+}
+
+void OnUnknownType(GstElement*, GstPad*, GstCaps*, gpointer data)
+{
+    JobOf(data)->Update([](DecodeJob& j) { j.unrendered++; });
+}
+
+void OnNoMorePads(GstElement*, gpointer data)
+{
+    JobOf(data)->Update([](DecodeJob& j) { j.openDecoders--; });
+}
+
+bool HasProperty(GstElement* element, const char* name)
+{
+    return g_object_class_find_property(G_OBJECT_GET_CLASS(element), name) != nullptr;
+}
+
+// Settings of elements decodebin makes for itself:
+// - A multipart demuxer never announces its last output on its own: tell it
+//   there is only one, or an MJPEG stream never finishes rendering.
+// - A libav video decoder starts a thread per core and one more, each
+//   holding a frame back. A wall runs a decoder per tile on few cores, where
+//   those threads only fight each other: one thread per decoder decodes the
+//   same frames for less CPU, and without the frames held back.
+void OnElementInside(GstBin*, GstBin*, GstElement* element, gpointer)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (!factory)
+        return;
+    const char* name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
+    if (std::strcmp(name, "multipartdemux") == 0)
+        g_object_set(element, "single-stream", TRUE, nullptr);
+    else if (g_str_has_prefix(name, "avdec_") && HasProperty(element, "max-threads"))
+        g_object_set(element, "max-threads", kDecoderThreads, nullptr);
+}
+
+void Connect(GstElement* element, const char* signal, GCallback handler, const DecodeJobPtr& job)
+{
+    g_signal_connect_data(element, signal, handler, new DecodeJobPtr(job), ReleaseJob,
+                          GConnectFlags(0));
+}
+
+} // namespace
+
+ElementRef AddDecoder(const DecodeJobPtr& job, GstElement* pipeline)
+{
+    ElementRef decoder = MakeElement("decodebin");
+    if (!decoder)
+        return decoder;
+    Connect(decoder.get(), "pad-added", G_CALLBACK(OnDecodedPad), job);
+    Connect(decoder.get(), "no-more-pads", G_CALLBACK(OnNoMorePads), job);
+    Connect(decoder.get(), "unknown-type", G_CALLBACK(OnUnknownType), job);
+    g_signal_connect(decoder.get(), "deep-element-added", G_CALLBACK(OnElementInside), nullptr);
+    if (!gst_bin_add(GST_BIN(pipeline), decoder.get()))
+        return ElementRef();
+    return decoder;
+}
+
+ElementRef MakeAudioOutput()
+{
+    GError* raw = nullptr;
+    ElementRef output = ElementRef::Sink(
+        gst_parse_bin_from_description("audioconvert ! audioresample ! autoaudiosink", TRUE, &raw));
+    ErrorPtr error(raw);
+    if (output)
+        return output;
+    // No audio elements at all: a sink that keeps time and discards.
+    output = MakeElement("fakesink");
+    if (output)
+        g_object_set(output.get(), "sync", TRUE, nullptr);
+    return output;
+}
+
+} // namespace gstx

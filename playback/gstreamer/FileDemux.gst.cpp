@@ -1,0 +1,290 @@
+#include "playback/gstreamer/FileDemux.gst.h"
+
+#include "playback/gstreamer/PadValve.gst.h"
+
+#include <mutex>
+
+namespace gstx {
+
+namespace {
+
+// Sizes of the queue between a demuxer and its decoders when it has several
+// streams: those decodebin gives its own. A stream that runs dry lets the
+// others grow past them, so a badly interleaved file still starts.
+constexpr guint kInterleaveBytes = 2 * 1024 * 1024;
+constexpr guint kInterleaveBuffers = 5;
+
+// One demuxer's streams, shared with its signal handlers and probes.
+struct Demux {
+    DecodeJobPtr job;
+
+    std::mutex mutex;
+    // Guarded by `mutex`.
+    int streams = 0;         // audio and video streams offered so far
+    bool allOffered = false; // the demuxer said it has no more
+    ElementRef interleaver;  // made for the first stream that needs it
+};
+using DemuxPtr = std::shared_ptr<Demux>;
+
+Demux* DemuxOf(gpointer data)
+{
+    return static_cast<DemuxPtr*>(data)->get();
+}
+
+void ReleaseDemux(gpointer data)
+{
+    delete static_cast<DemuxPtr*>(data);
+}
+
+void ReleaseDemuxClosure(gpointer data, GClosure*)
+{
+    ReleaseDemux(data);
+}
+
+GstElement* PipelineOf(const DecodeJob& job, std::shared_ptr<GraphState>& keep)
+{
+    keep = job.graph.lock();
+    return keep ? keep->pipeline.get() : nullptr;
+}
+
+bool IsAudioOrVideo(GstPad* pad)
+{
+    CapsPtr caps(gst_pad_get_current_caps(pad));
+    if (!caps)
+        caps.reset(gst_pad_query_caps(pad, nullptr));
+    if (!caps || gst_caps_is_empty(caps.get()) || gst_caps_is_any(caps.get()))
+        return false;
+    const char* type = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
+    return g_str_has_prefix(type, "video/") || g_str_has_prefix(type, "audio/");
+}
+
+// The demuxer of the highest rank that takes `caps`, or null.
+GstElementFactory* FindDemuxer(GstCaps* caps)
+{
+    GList* all =
+        gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DEMUXER, GST_RANK_MARGINAL);
+    GList* fitting = gst_element_factory_list_filter(all, caps, GST_PAD_SINK, FALSE);
+    fitting = g_list_sort(fitting, gst_plugin_feature_rank_compare_func);
+    GstElementFactory* best =
+        fitting ? GST_ELEMENT_FACTORY(gst_object_ref(GST_OBJECT(fitting->data))) : nullptr;
+    gst_plugin_feature_list_free(fitting);
+    gst_plugin_feature_list_free(all);
+    return best;
+}
+
+void ForgetElement(GstElement* pipeline, GstElement* element)
+{
+    gst_element_set_state(element, GST_STATE_NULL);
+    gst_bin_remove(GST_BIN(pipeline), element);
+}
+
+// Links `output` to a new decoder of `job`, already counted as open; on
+// failure the output's data is dropped and the stream counted unrendered.
+void DecodeOutput(const DecodeJobPtr& job, GstPad* output)
+{
+    std::shared_ptr<GraphState> graph;
+    GstElement* pipeline = PipelineOf(*job, graph);
+    ElementRef decoder = pipeline ? AddDecoder(job, pipeline) : ElementRef();
+    if (decoder) {
+        PadRef input = PadRef::Adopt(gst_element_get_static_pad(decoder.get(), "sink"));
+        if (GST_PAD_LINK_SUCCESSFUL(gst_pad_link(output, input.get())) &&
+            gst_element_sync_state_with_parent(decoder.get()))
+            return;
+        ForgetElement(pipeline, decoder.get());
+    }
+    SetValve(output, ValveState::Drop);
+    job->Update([](DecodeJob& j) {
+        j.openDecoders--;
+        j.unrendered++;
+    });
+}
+
+// The queue between the demuxer and its decoders, made on first use.
+// Called with the demux's mutex held.
+GstElement* Interleaver(Demux& demux)
+{
+    if (demux.interleaver)
+        return demux.interleaver.get();
+    std::shared_ptr<GraphState> graph;
+    GstElement* pipeline = PipelineOf(*demux.job, graph);
+    ElementRef queue = pipeline ? MakeElement("multiqueue") : ElementRef();
+    if (!queue)
+        return nullptr;
+    g_object_set(queue.get(), "max-size-bytes", kInterleaveBytes, "max-size-buffers",
+                 kInterleaveBuffers, "max-size-time", guint64(0), nullptr);
+    if (!gst_bin_add(GST_BIN(pipeline), queue.get()))
+        return nullptr;
+    if (!gst_element_sync_state_with_parent(queue.get())) {
+        ForgetElement(pipeline, queue.get());
+        return nullptr;
+    }
+    demux.interleaver = queue;
+    return queue.get();
+}
+
+// A new lane of the interleaver fed by `stream`: the lane's output, or null.
+PadRef QueueLane(Demux& demux, GstPad* stream)
+{
+    std::lock_guard<std::mutex> lock(demux.mutex);
+    GstElement* queue = Interleaver(demux);
+    if (!queue)
+        return PadRef();
+    PadRef input = PadRef::Adopt(gst_element_request_pad_simple(queue, "sink_%u"));
+    if (!input)
+        return PadRef();
+    if (!GST_PAD_LINK_SUCCESSFUL(gst_pad_link(stream, input.get()))) {
+        gst_element_release_request_pad(queue, input.get());
+        return PadRef();
+    }
+    PadRef output;
+    GstIterator* links = gst_pad_iterate_internal_links(input.get());
+    GValue item = G_VALUE_INIT;
+    if (links && gst_iterator_next(links, &item) == GST_ITERATOR_OK)
+        output = PadRef::AddRef(GST_PAD(g_value_get_object(&item)));
+    g_value_unset(&item);
+    if (links)
+        gst_iterator_free(links);
+    return output;
+}
+
+// Runs on the demuxer's thread when a stream's first data (or its end)
+// leaves it, by which time a demuxer that offers its streams up front has
+// offered them all: one stream is decoded right here, several go through the
+// interleaver. Sticky events before that wait on the pad and follow the link.
+GstPadProbeReturn OnFirstData(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_IS_STICKY(event) && GST_EVENT_TYPE(event) != GST_EVENT_EOS)
+            return GST_PAD_PROBE_OK;
+    }
+    Demux& demux = *DemuxOf(data);
+    bool alone;
+    {
+        std::lock_guard<std::mutex> lock(demux.mutex);
+        alone = demux.allOffered && demux.streams == 1;
+    }
+    if (alone) {
+        DecodeOutput(demux.job, pad);
+        return GST_PAD_PROBE_REMOVE;
+    }
+    PadRef lane = QueueLane(demux, pad);
+    if (lane) {
+        DecodeOutput(demux.job, lane.get());
+    } else {
+        SetValve(pad, ValveState::Drop);
+        demux.job->Update([](DecodeJob& j) {
+            j.openDecoders--;
+            j.unrendered++;
+        });
+    }
+    return GST_PAD_PROBE_REMOVE;
+}
+
+void OnDemuxedPad(GstElement*, GstPad* pad, gpointer data)
+{
+    const DemuxPtr& demux = *static_cast<DemuxPtr*>(data);
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
+        return;
+    if (!IsAudioOrVideo(pad)) {
+        SetValve(pad, ValveState::Drop);
+        demux->job->Update([](DecodeJob& j) { j.unrendered++; });
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(demux->mutex);
+        demux->streams++;
+    }
+    demux->job->Update([](DecodeJob& j) { j.openDecoders++; });
+    gst_pad_add_probe(pad,
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST |
+                                      GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      OnFirstData, new DemuxPtr(demux), ReleaseDemux);
+}
+
+void OnAllDemuxed(GstElement*, gpointer data)
+{
+    Demux& demux = *DemuxOf(data);
+    {
+        std::lock_guard<std::mutex> lock(demux.mutex);
+        demux.allOffered = true;
+    }
+    demux.job->Update([](DecodeJob& j) { j.inputsKnown = true; });
+}
+
+// A demuxer for `caps` after `typefind`, or a decoder when none takes them.
+void OnTypeFound(GstElement* typefind, guint, GstCaps* caps, gpointer data)
+{
+    const DecodeJobPtr& job = *static_cast<DecodeJobPtr*>(data);
+    std::shared_ptr<GraphState> graph;
+    GstElement* pipeline = PipelineOf(*job, graph);
+    if (!pipeline)
+        return;
+    PadRef found = PadRef::Adopt(gst_element_get_static_pad(typefind, "src"));
+    GstElementFactory* factory = FindDemuxer(caps);
+    ElementRef demuxer =
+        factory ? ElementRef::Sink(gst_element_factory_create(factory, nullptr)) : ElementRef();
+    if (factory)
+        gst_object_unref(factory);
+    if (!demuxer) {
+        job->Update([](DecodeJob& j) {
+            j.openDecoders++;
+            j.inputsKnown = true;
+        });
+        DecodeOutput(job, found.get());
+        return;
+    }
+    auto demux = std::make_shared<Demux>();
+    demux->job = job;
+    g_signal_connect_data(demuxer.get(), "pad-added", G_CALLBACK(OnDemuxedPad), new DemuxPtr(demux),
+                          ReleaseDemuxClosure, GConnectFlags(0));
+    g_signal_connect_data(demuxer.get(), "no-more-pads", G_CALLBACK(OnAllDemuxed),
+                          new DemuxPtr(demux), ReleaseDemuxClosure, GConnectFlags(0));
+    PadRef input = PadRef::Adopt(gst_element_get_static_pad(demuxer.get(), "sink"));
+    if (gst_bin_add(GST_BIN(pipeline), demuxer.get())) {
+        if (GST_PAD_LINK_SUCCESSFUL(gst_pad_link(found.get(), input.get())) &&
+            gst_element_sync_state_with_parent(demuxer.get()))
+            return;
+        ForgetElement(pipeline, demuxer.get());
+    }
+    // Nothing will decode this input: the wait ends with nothing connected.
+    job->Update([](DecodeJob& j) { j.inputsKnown = true; });
+}
+
+void ReleaseJob(gpointer data, GClosure*)
+{
+    delete static_cast<DecodeJobPtr*>(data);
+}
+
+} // namespace
+
+bool ReadsAtRandom(GstPad* pad)
+{
+    GstQuery* query = gst_query_new_scheduling();
+    bool pull = gst_pad_query(pad, query) &&
+                gst_query_has_scheduling_mode_with_flags(query, GST_PAD_MODE_PULL,
+                                                         GST_SCHEDULING_FLAG_SEEKABLE);
+    gst_query_unref(query);
+    return pull;
+}
+
+bool StartFileDecode(const DecodeJobPtr& job, GstPad* pad)
+{
+    std::shared_ptr<GraphState> graph;
+    GstElement* pipeline = PipelineOf(*job, graph);
+    ElementRef typefind = pipeline ? MakeElement("typefind") : ElementRef();
+    if (!typefind)
+        return false;
+    g_signal_connect_data(typefind.get(), "have-type", G_CALLBACK(OnTypeFound),
+                          new DecodeJobPtr(job), ReleaseJob, GConnectFlags(0));
+    if (!gst_bin_add(GST_BIN(pipeline), typefind.get()))
+        return false;
+    PadRef input = PadRef::Adopt(gst_element_get_static_pad(typefind.get(), "sink"));
+    if (GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, input.get())) &&
+        gst_element_sync_state_with_parent(typefind.get()))
+        return true;
+    ForgetElement(pipeline, typefind.get());
+    return false;
+}
+
+} // namespace gstx
