@@ -59,7 +59,11 @@ using namespace std::chrono_literals;
 
 constexpr int kWallWidth = 1280, kWallHeight = 720;
 constexpr auto kWarmUp = 3s;
-constexpr auto kMeasure = 15s;
+// Each figure is measured in rounds taken in turn with the others, so a
+// machine that changes speed over a minute (other guests, clock scaling)
+// weighs on all three alike instead of on whichever ran at the time.
+constexpr auto kMeasure = 5s;
+constexpr int kRounds = 3;
 constexpr int kFirstFrameRuns = 5;
 
 double Seconds(Clock::duration d)
@@ -107,8 +111,8 @@ using pxwtest::Peer;
 using pxwtest::ProcessCpuSeconds;
 using pxwtest::SelfCpuSeconds;
 using pxwtest::SilentServer;
-using pxwtest::XServerPid;
 using pxwtest::WaitForTcpListener;
+using pxwtest::XServerPid;
 
 // --- X windows -------------------------------------------------------------------
 
@@ -326,15 +330,24 @@ void CpuTable(const std::string& clip)
     long xserver = XServerPid();
     std::printf("\n1. CPU, 640x360 H.264 clip at 25 fps, panels tiling %dx%d\n", kWallWidth,
                 kWallHeight);
-    std::printf("   (CPU seconds per wall second over %.0f s; X server apart)\n\n",
-                Seconds(kMeasure));
+    std::printf(
+        "   (CPU seconds per wall second, mean of %d interleaved rounds of %.0f s; X server "
+        "apart)\n\n",
+        kRounds, Seconds(kMeasure));
     std::printf("   %3s  %9s  %12s  %12s  %11s  %10s  %13s  %13s\n", "N", "tile", "app",
                 "gst-launch", "bare decode", "app/launch", "app/decode", "X srv app/gl");
     for (int count : {1, 4, 16}) {
         Tile tile = Tiles(count)[0];
-        CpuFigure app = CpuOfPanels(windows, count, clip, xserver);
-        CpuFigure launch = CpuOfGstLaunch(count, clip, false, xserver);
-        CpuFigure decode = CpuOfGstLaunch(count, clip, true, -1);
+        CpuFigure app, launch, decode;
+        auto add = [](CpuFigure& sum, const CpuFigure& round) {
+            sum.process += round.process / kRounds;
+            sum.xserver += round.xserver / kRounds;
+        };
+        for (int round = 0; round < kRounds; ++round) {
+            add(app, CpuOfPanels(windows, count, clip, xserver));
+            add(launch, CpuOfGstLaunch(count, clip, false, xserver));
+            add(decode, CpuOfGstLaunch(count, clip, true, -1));
+        }
         std::printf("   %3d  %4dx%-4d  %12.3f  %12.3f  %11.3f  %10.2f  %13.2f  %6.2f/%-6.2f\n",
                     count, tile.width, tile.height, app.process, launch.process, decode.process,
                     app.process / launch.process, app.process / decode.process, app.xserver,
@@ -420,7 +433,7 @@ void FirstFrameTable(const std::string& redClip)
     report("HTTP MJPEG, device road (code 3)", repeat([&] {
                int port = FreeTcpPort();
                Peer server({"bash", SourceDir() + "/scripts/peers/mjpeg-server",
-                             std::to_string(port), "blue"});
+                            std::to_string(port), "blue"});
                if (!WaitForTcpListener(port, 10s))
                    return -1.0;
                return FirstFrame(windows, kTypeDlink, "127.0.0.1:" + std::to_string(port), blue);

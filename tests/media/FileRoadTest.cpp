@@ -3,6 +3,7 @@
 
 #include "MediaTestSupport.h"
 #include "playback/gstreamer/GstFactory.h"
+#include "playback/gstreamer/GstGraph.gst.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -92,11 +93,45 @@ TEST_F(FileRoad, RemovingBothFiltersAfterStopSucceeds)
 
 TEST_F(FileRoad, ClipWithSoundPlaysOnAMachineWithoutSoundDevice)
 {
-    ASSERT_EQ(playback.AddSource(mediatest::GetClips().blueWithAudio), Result::Ok);
-    ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
-    EXPECT_EQ(playback.RenderPins(), Result::Ok);
-    playback.Run();
-    EXPECT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kBlue, 5s));
+    // One streaming thread feeding both outputs would never start: every
+    // container's demuxer must hand its streams to a queue.
+    std::vector<std::string> clips{mediatest::GetClips().blueWithAudio};
+    for (const std::string& clip : mediatest::GetClips().blueWithAudioElsewhere)
+        clips.push_back(clip);
+    for (const std::string& clip : clips) {
+        Playback attempt;
+        window.Clear();
+        ASSERT_EQ(attempt.AddSource(clip), Result::Ok) << clip;
+        ASSERT_TRUE(attempt.AddRenderer(window.Id(), kWidth, kHeight));
+        EXPECT_EQ(attempt.RenderPins(), Result::Ok) << clip;
+        attempt.Run();
+        EXPECT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kBlue, 5s)) << clip;
+        attempt.Teardown();
+    }
+}
+
+TEST_F(FileRoad, OnlyFilesWithSeveralStreamsAreDecodedBehindAQueue)
+{
+    // A queue between demuxer and decoder moves every frame to another
+    // thread; a file with one stream is decoded on the demuxer's.
+    struct Case {
+        std::string clip;
+        int queues;
+    } cases[] = {
+        {mediatest::GetClips().redVideo, 0},
+        {mediatest::GetClips().withSubtitles, 0},
+        {mediatest::GetClips().blueWithAudio, 1},
+        {mediatest::GetClips().twoVideos, 1},
+    };
+    for (const Case& c : cases) {
+        Playback attempt;
+        ASSERT_EQ(attempt.AddSource(c.clip), Result::Ok) << c.clip;
+        ASSERT_TRUE(attempt.AddRenderer(window.Id(), kWidth, kHeight));
+        EXPECT_NE(attempt.RenderPins(), Result::Failed) << c.clip;
+        auto* graph = dynamic_cast<gstx::GstGraph*>(attempt.graph.get());
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(mediatest::CountElements(graph->Pipeline(), "multiqueue"), c.queues) << c.clip;
+    }
 }
 
 TEST_F(FileRoad, StreamsWithoutAnOutputMakeRenderPartial)

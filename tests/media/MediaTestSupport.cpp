@@ -102,8 +102,8 @@ std::vector<Rgb> XTestWindow::Pixels(int width, int height)
 {
     std::vector<Rgb> pixels;
     XSync(m_display, False);
-    XImage* image = XGetImage(m_display, m_window, 0, 0, unsigned(width), unsigned(height),
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(m_display, m_window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (!image)
         return pixels;
     pixels.reserve(size_t(width) * size_t(height));
@@ -190,6 +190,14 @@ const Clips& GetClips()
                      video +
                      " ! m. audiotestsrc num-buffers=215 ! audioconvert ! avenc_aac"
                      " ! queue ! m.");
+        const std::pair<const char*, const char*> containers[] = {
+            {"mkv", "matroska"}, {"ts", "mpegts"}, {"flv", "flv"}};
+        for (const auto& [extension, format] : containers) {
+            c.blueWithAudioElsewhere.push_back(dir + "/blue-audio." + extension);
+            MakeOnce(c.blueWithAudioElsewhere.back(),
+                     "ffmpeg -nostdin -hide_banner -loglevel error -i '" + c.blueWithAudio +
+                         "' -c copy -f " + format + " \"$OUT\"");
+        }
         MakeOnce(c.twoVideos, "gst-launch-1.0 -q matroskamux name=m ! filesink location=\"$OUT\""
                               " videotestsrc num-buffers=50 pattern=red" +
                                   video + " ! m. videotestsrc num-buffers=50 pattern=green" +
@@ -204,6 +212,23 @@ const Clips& GetClips()
         return c;
     }();
     return clips;
+}
+
+int CountElements(GstElement* bin, const char* factory)
+{
+    int count = 0;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* made = gst_element_get_factory(element);
+        if (made && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(made)), factory) == 0)
+            count++;
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return count;
 }
 
 // --- peers --------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include "support/LoopbackPeers.h"
 #include "playback/media/Media.h"
 
+#include <gst/gst.h>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -66,11 +68,16 @@ class XTestWindow {
 struct Clips {
     std::string redVideo;      // H.264 in MP4, 320x240, red, 10 s
     std::string blueWithAudio; // H.264 + AAC in MP4, blue
+    // The same streams in other containers: Matroska, MPEG-TS, FLV.
+    std::vector<std::string> blueWithAudioElsewhere;
     std::string twoVideos;     // Matroska with two video streams
     std::string withSubtitles; // Matroska with one video and one subtitle stream
     std::string text;          // a text file
 };
 const Clips& GetClips();
+
+// How many elements made by `factory` are inside `bin`, at any depth.
+int CountElements(GstElement* bin, const char* factory);
 
 // Listens on 127.0.0.1 and accepts connections without ever answering.
 using pxwtest::SilentServer;
