@@ -159,11 +159,17 @@ GstPadProbeReturn OnFirstData(GstPad* pad, GstPadProbeInfo* info, gpointer data)
             return GST_PAD_PROBE_OK;
     }
     Demux& demux = *DemuxOf(data);
-    bool alone;
+    bool alone, early;
     {
         std::lock_guard<std::mutex> lock(demux.mutex);
         alone = demux.allOffered && demux.streams == 1;
+        early = !demux.allOffered;
     }
+    // Some demuxers say they have offered everything only later (FLV), or
+    // never: the streams offered before the first data are what the caller
+    // waits for (streams offered later are still decoded when they come).
+    if (early)
+        demux.job->Update([](DecodeJob& j) { j.inputsKnown = true; });
     if (alone) {
         DecodeOutput(demux.job, pad);
         return GST_PAD_PROBE_REMOVE;
