@@ -32,6 +32,7 @@ std::string MediaTypeOf(GstPad* pad)
 
 bool ConnectVideo(GraphState& graph, GstPad* pad)
 {
+    std::lock_guard<std::mutex> linking(graph.linkingRenderer);
     PadRef sink;
     {
         std::lock_guard<std::mutex> lock(graph.mutex);
@@ -43,7 +44,6 @@ bool ConnectVideo(GraphState& graph, GstPad* pad)
             }
         }
     }
-    // Linking can still fail when two decoders race for the same renderer.
     return sink && GST_PAD_LINK_SUCCESSFUL(gst_pad_link(pad, sink.get()));
 }
 

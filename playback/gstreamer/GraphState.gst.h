@@ -42,6 +42,12 @@ class GraphState {
     // The video renderers in the graph, in the order they were added.
     std::vector<ElementRef> renderers;
 
+    // Held (instead of `mutex`, as it spans calls into GStreamer) while a
+    // decoded stream takes a free renderer: decoders of one file run on
+    // threads of their own, and finding a renderer unlinked and linking it
+    // must be one step or two streams could both take it.
+    std::mutex linkingRenderer;
+
     // Wakes every waiter after a guarded field changed.
     void Notify();
     // Marks the graph cancelled, wakes the waiters and stops the pipeline.
