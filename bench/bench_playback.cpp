@@ -62,8 +62,8 @@ constexpr auto kWarmUp = 3s;
 // Each figure is measured in rounds taken in turn with the others, so a
 // machine that changes speed over a minute (other guests, clock scaling)
 // weighs on all three alike instead of on whichever ran at the time.
-constexpr auto kMeasure = 5s;
-constexpr int kRounds = 3;
+constexpr auto kMeasure = 4s;
+constexpr int kRounds = 5;
 constexpr int kFirstFrameRuns = 5;
 
 double Seconds(Clock::duration d)
