@@ -20,16 +20,6 @@ void ReleaseJob(gpointer data, GClosure*)
     delete static_cast<DecodeJobPtr*>(data);
 }
 
-std::string MediaTypeOf(GstPad* pad)
-{
-    CapsPtr caps(gst_pad_get_current_caps(pad));
-    if (!caps)
-        caps.reset(gst_pad_query_caps(pad, nullptr));
-    if (!caps || gst_caps_is_empty(caps.get()) || gst_caps_is_any(caps.get()))
-        return "";
-    return gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
-}
-
 bool ConnectVideo(GraphState& graph, GstPad* pad)
 {
     std::lock_guard<std::mutex> linking(graph.linkingRenderer);
@@ -116,22 +106,41 @@ void OnElementInside(GstBin*, GstBin*, GstElement* element, gpointer)
         g_object_set(element, "max-threads", kDecoderThreads, nullptr);
 }
 
-void Connect(GstElement* element, const char* signal, GCallback handler, const DecodeJobPtr& job)
+} // namespace
+
+std::string MediaTypeOf(GstPad* pad)
+{
+    CapsPtr caps(gst_pad_get_current_caps(pad));
+    if (!caps)
+        caps.reset(gst_pad_query_caps(pad, nullptr));
+    if (!caps || gst_caps_is_empty(caps.get()) || gst_caps_is_any(caps.get()))
+        return "";
+    return gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
+}
+
+void ConnectJob(GstElement* element, const char* signal, GCallback handler, const DecodeJobPtr& job)
 {
     g_signal_connect_data(element, signal, handler, new DecodeJobPtr(job), ReleaseJob,
                           GConnectFlags(0));
 }
 
-} // namespace
+void GiveUpStream(const DecodeJobPtr& job, GstPad* stream)
+{
+    SetValve(stream, ValveState::Drop);
+    job->Update([](DecodeJob& j) {
+        j.openDecoders--;
+        j.unrendered++;
+    });
+}
 
 ElementRef AddDecoder(const DecodeJobPtr& job, GstElement* pipeline)
 {
     ElementRef decoder = MakeElement("decodebin");
     if (!decoder)
         return decoder;
-    Connect(decoder.get(), "pad-added", G_CALLBACK(OnDecodedPad), job);
-    Connect(decoder.get(), "no-more-pads", G_CALLBACK(OnNoMorePads), job);
-    Connect(decoder.get(), "unknown-type", G_CALLBACK(OnUnknownType), job);
+    ConnectJob(decoder.get(), "pad-added", G_CALLBACK(OnDecodedPad), job);
+    ConnectJob(decoder.get(), "no-more-pads", G_CALLBACK(OnNoMorePads), job);
+    ConnectJob(decoder.get(), "unknown-type", G_CALLBACK(OnUnknownType), job);
     g_signal_connect(decoder.get(), "deep-element-added", G_CALLBACK(OnElementInside), nullptr);
     if (!gst_bin_add(GST_BIN(pipeline), decoder.get()))
         return ElementRef();

@@ -3,6 +3,7 @@
 #include "playback/gstreamer/GraphState.gst.h"
 
 #include <memory>
+#include <string>
 
 namespace gstx {
 
@@ -47,6 +48,18 @@ using DecodeJobPtr = std::shared_ptr<DecodeJob>;
 // once it has exposed all it will. The caller counts the decoder as open
 // before linking its input. Null when it cannot be made.
 ElementRef AddDecoder(const DecodeJobPtr& job, GstElement* pipeline);
+
+// Connects `handler` to `signal` of `element` with its own reference to
+// `job` as data (a DecodeJobPtr*), released with the connection.
+void ConnectJob(GstElement* element, const char* signal, GCallback handler,
+                const DecodeJobPtr& job);
+
+// A stream promised a decoder that will not get one: its data is dropped and
+// it counts as unrendered instead of as an open decoder.
+void GiveUpStream(const DecodeJobPtr& job, GstPad* stream);
+
+// The media type of what `pad` carries ("video/x-h264"), empty when unknown.
+std::string MediaTypeOf(GstPad* pad);
 
 // An audio output: the default device, or a null sink that keeps time when
 // the machine has none. Null only when not even that can be made.

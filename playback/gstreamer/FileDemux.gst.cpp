@@ -49,13 +49,8 @@ GstElement* PipelineOf(const DecodeJob& job, std::shared_ptr<GraphState>& keep)
 
 bool IsAudioOrVideo(GstPad* pad)
 {
-    CapsPtr caps(gst_pad_get_current_caps(pad));
-    if (!caps)
-        caps.reset(gst_pad_query_caps(pad, nullptr));
-    if (!caps || gst_caps_is_empty(caps.get()) || gst_caps_is_any(caps.get()))
-        return false;
-    const char* type = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
-    return g_str_has_prefix(type, "video/") || g_str_has_prefix(type, "audio/");
+    std::string type = MediaTypeOf(pad);
+    return g_str_has_prefix(type.c_str(), "video/") || g_str_has_prefix(type.c_str(), "audio/");
 }
 
 // The demuxer of the highest rank that takes `caps`, or null.
@@ -92,11 +87,7 @@ void DecodeOutput(const DecodeJobPtr& job, GstPad* output)
             return;
         ForgetElement(pipeline, decoder.get());
     }
-    SetValve(output, ValveState::Drop);
-    job->Update([](DecodeJob& j) {
-        j.openDecoders--;
-        j.unrendered++;
-    });
+    GiveUpStream(job, output);
 }
 
 // The queue between the demuxer and its decoders, made on first use.
@@ -175,15 +166,10 @@ GstPadProbeReturn OnFirstData(GstPad* pad, GstPadProbeInfo* info, gpointer data)
         return GST_PAD_PROBE_REMOVE;
     }
     PadRef lane = QueueLane(demux, pad);
-    if (lane) {
+    if (lane)
         DecodeOutput(demux.job, lane.get());
-    } else {
-        SetValve(pad, ValveState::Drop);
-        demux.job->Update([](DecodeJob& j) {
-            j.openDecoders--;
-            j.unrendered++;
-        });
-    }
+    else
+        GiveUpStream(demux.job, pad);
     return GST_PAD_PROBE_REMOVE;
 }
 
@@ -257,11 +243,6 @@ void OnTypeFound(GstElement* typefind, guint, GstCaps* caps, gpointer data)
     job->Update([](DecodeJob& j) { j.inputsKnown = true; });
 }
 
-void ReleaseJob(gpointer data, GClosure*)
-{
-    delete static_cast<DecodeJobPtr*>(data);
-}
-
 } // namespace
 
 bool ReadsAtRandom(GstPad* pad)
@@ -281,8 +262,7 @@ bool StartFileDecode(const DecodeJobPtr& job, GstPad* pad)
     ElementRef typefind = pipeline ? MakeElement("typefind") : ElementRef();
     if (!typefind)
         return false;
-    g_signal_connect_data(typefind.get(), "have-type", G_CALLBACK(OnTypeFound),
-                          new DecodeJobPtr(job), ReleaseJob, GConnectFlags(0));
+    ConnectJob(typefind.get(), "have-type", G_CALLBACK(OnTypeFound), job);
     if (!gst_bin_add(GST_BIN(pipeline), typefind.get()))
         return false;
     PadRef input = PadRef::Adopt(gst_element_get_static_pad(typefind.get(), "sink"));
