@@ -2,7 +2,7 @@
 # openbox as window manager, driven with xdotool. Source this file.
 #   e2e_start_display [WxH]    Xvfb + openbox on a free display, exported DISPLAY
 #   e2e_prepare_home           fresh HOME / XDG dirs under $E2E_TMP
-#   e2e_start_app              the launcher with $PXW_BINARY, pid in $APP_PID
+#   e2e_start_app              the launcher with $PXW_BINARY (or $PXW_LAUNCHER), pid in $APP_PID
 #   e2e_wait_window NAME [s]   prints the window id once it is mapped
 #   e2e_geometry WID           prints "X Y W H" of the window's frame-less area
 #   e2e_pixel X Y              prints "R G B" of the root window at X,Y
@@ -62,8 +62,14 @@ e2e_prepare_home() {
   E2E_SETTINGS="$XDG_CONFIG_HOME/pxw-manager/pxw-manager.conf"
 }
 
+# PXW_LAUNCHER, when set, is an installed launcher to start instead of the
+# binary of the build (the package test runs the smoke test that way).
 e2e_start_app() {
-  "$E2E_SOURCE_DIR/scripts/launch" "$PXW_BINARY" >"$E2E_TMP/app.log" 2>&1 &
+  if [ -n "${PXW_LAUNCHER:-}" ]; then
+    "$PXW_LAUNCHER" >"$E2E_TMP/app.log" 2>&1 &
+  else
+    "$E2E_SOURCE_DIR/scripts/launch" "$PXW_BINARY" >"$E2E_TMP/app.log" 2>&1 &
+  fi
   APP_PID=$!
   E2E_PIDS+=("$APP_PID")
 }
