@@ -3,6 +3,7 @@
 #include "playback/device/DeviceChain.gst.h"
 #include "playback/device/ProtocolTable.h"
 #include "playback/gstreamer/GraphState.gst.h"
+#include "playback/gstreamer/GstIterate.gst.h"
 #include "playback/gstreamer/GstPin.gst.h"
 #include "playback/gstreamer/PadValve.gst.h"
 #include "playback/gstreamer/StopElement.gst.h"
@@ -44,14 +45,9 @@ struct DeviceSource::CancelState {
         cancelled = true;
         // Stopping the elements aborts a pending connect or read at once.
         gstx::DropValvesWithin(bin.get());
-        GstIterator* it = gst_bin_iterate_elements(GST_BIN(bin.get()));
-        gst_iterator_foreach(
-            it,
-            [](const GValue* item, gpointer) {
-                gstx::StopForGood(GST_ELEMENT(g_value_get_object(item)));
-            },
-            nullptr);
-        gst_iterator_free(it);
+        // An element the worker adds meanwhile is stopped too: the walk
+        // starts again when the bin changes under it.
+        gstx::ForEachElement(GST_BIN(bin.get()), gstx::StopForGood);
         std::shared_ptr<gstx::GraphState> state;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -257,16 +253,7 @@ void DeviceSource::EndSession()
         if (GST_OBJECT_PARENT(element.get()) == GST_OBJECT(m_bin.get()))
             gst_bin_remove(GST_BIN(m_bin.get()), element.get());
     }
-    std::vector<gstx::PadRef> outputs;
-    GstIterator* it = gst_element_iterate_src_pads(m_bin.get());
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        outputs.push_back(gstx::PadRef::AddRef(GST_PAD(g_value_get_object(&item))));
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-    for (const gstx::PadRef& pad : outputs) {
+    for (const gstx::PadRef& pad : gstx::SourcePadsOf(m_bin.get())) {
         gst_pad_set_active(pad.get(), FALSE);
         gst_element_remove_pad(m_bin.get(), pad.get());
     }
