@@ -96,7 +96,7 @@ void OnStreamAdded(GstElement*, GstPad* pad, gpointer data)
         return;
     gst_pad_add_probe(ghost, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, WatchCaps,
                       new SessionHandle(session), ReleaseSessionHandle);
-    gstx::HoldPin(ghost);
+    gstx::HoldPin(ghost, session->bin);
     gst_pad_set_active(ghost, TRUE);
     gst_element_add_pad(session->bin, ghost);
 }
@@ -257,6 +257,8 @@ void DeviceSource::EndSession()
         gst_pad_set_active(pad.get(), FALSE);
         gst_element_remove_pad(m_bin.get(), pad.get());
     }
+    // The next session's streams are held until one of them is rendered.
+    gstx::ResetGroup(m_bin.get());
 }
 
 int32_t DeviceSource::Disconnect()
