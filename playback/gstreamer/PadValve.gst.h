@@ -30,6 +30,7 @@ void OpenInGroup(GstPad* pad, GstElement* group);
 // Forgets that one of the group was opened: outputs that join from now on
 // hold again (the element starts a new session with new outputs).
 void ResetGroup(GstElement* group);
+
 // Hold when the pad has a valve that holds; Open when it has none.
 ValveState ValveOf(GstPad* pad);
 // Every held valve on a pad inside `element` (or on `element`'s own pads)
