@@ -16,8 +16,11 @@ DeviceChain Rtsp(const std::string& url, bool udp)
     gstx::ElementRef source = gstx::MakeElement("rtspsrc");
     if (!source)
         return chain;
+    // rtspsrc always asks for UDP before TCP when both are allowed, so UDP
+    // can fall back to TCP here, while TCP falling back to UDP takes a
+    // second connection (the device source does that).
     g_object_set(source.get(), "location", url.c_str(), "protocols",
-                 udp ? kLowerTransUdp : kLowerTransTcp, nullptr);
+                 udp ? kLowerTransUdp | kLowerTransTcp : kLowerTransTcp, nullptr);
     gstx::ConfigureNetworkSource(source.get());
     chain.output = source.get();
     chain.elements.push_back(source);

@@ -17,7 +17,8 @@ struct DeviceChain {
     GstElement* output = nullptr;
 };
 
-// rtspsrc for rtsp / rtsp-udp; souphttpsrc ! multipartdemux for http-mjpeg;
+// rtspsrc for rtsp (RTP over TCP only) / rtsp-udp (RTP over UDP, or TCP
+// when the server refuses UDP); souphttpsrc ! multipartdemux for http-mjpeg;
 // udpsrc ! tsdemux for udp-ts (a multicast group is joined, any other
 // address listens on the port on every interface). Empty when an element is
 // missing. `ipv4` is the device's address in network byte order.

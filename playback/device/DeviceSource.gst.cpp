@@ -1,8 +1,11 @@
 #include "playback/device/DeviceSource.gst.h"
 
+#include "playback/device/DeviceBin.gst.h"
 #include "playback/device/DeviceChain.gst.h"
 #include "playback/device/ProtocolTable.h"
+#include "playback/gstreamer/BusWatch.gst.h"
 #include "playback/gstreamer/GraphState.gst.h"
+#include "playback/gstreamer/GstIterate.gst.h"
 #include "playback/gstreamer/GstPin.gst.h"
 #include "playback/gstreamer/PadValve.gst.h"
 #include "playback/gstreamer/StopElement.gst.h"
@@ -18,6 +21,8 @@ struct DeviceSource::Session {
     // Guarded by the graph's mutex.
     bool noMorePads = false;
     bool capsSeen = false;
+    // The server answered that it does not serve the transport asked for.
+    bool transportRefused = false;
 
     void Mark(bool Session::*flag)
     {
@@ -44,14 +49,9 @@ struct DeviceSource::CancelState {
         cancelled = true;
         // Stopping the elements aborts a pending connect or read at once.
         gstx::DropValvesWithin(bin.get());
-        GstIterator* it = gst_bin_iterate_elements(GST_BIN(bin.get()));
-        gst_iterator_foreach(
-            it,
-            [](const GValue* item, gpointer) {
-                gstx::StopForGood(GST_ELEMENT(g_value_get_object(item)));
-            },
-            nullptr);
-        gst_iterator_free(it);
+        // An element the worker adds meanwhile is stopped too: the walk
+        // starts again when the bin changes under it.
+        gstx::ForEachElement(GST_BIN(bin.get()), gstx::StopForGood);
         std::shared_ptr<gstx::GraphState> state;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -100,7 +100,7 @@ void OnStreamAdded(GstElement*, GstPad* pad, gpointer data)
         return;
     gst_pad_add_probe(ghost, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, WatchCaps,
                       new SessionHandle(session), ReleaseSessionHandle);
-    gstx::HoldPin(ghost);
+    gstx::HoldPin(ghost, session->bin);
     gst_pad_set_active(ghost, TRUE);
     gst_element_add_pad(session->bin, ghost);
 }
@@ -108,6 +108,37 @@ void OnStreamAdded(GstElement*, GstPad* pad, gpointer data)
 void OnAllStreamsAdded(GstElement*, gpointer data)
 {
     static_cast<SessionHandle*>(data)->get()->Mark(&DeviceSource::Session::noMorePads);
+}
+
+// rtspsrc reports a server that answers every SETUP with "461 Unsupported
+// transport" as "no supported stream was found", a stream error (codec not
+// found, or format in other versions) posted before it offers any stream.
+// That error stays inside the device source, which then tries the other
+// transport; any later error goes on to the graph. (A session whose every
+// stream rtspsrc cannot take fails the same way and then fails again over
+// the other transport, its error reaching the graph.)
+ErrorFilter KeepTransportRefusal(GstElement* rtspSource,
+                                 const std::weak_ptr<DeviceSource::Session>& weak)
+{
+    return [rtspSource, weak](GstMessage* message) {
+        auto session = weak.lock();
+        if (!session || !gstx::IsErrorFrom(message, rtspSource))
+            return false;
+        GError* raw = nullptr;
+        gst_message_parse_error(message, &raw, nullptr);
+        gstx::ErrorPtr error(raw);
+        if (!error ||
+            !(g_error_matches(error.get(), GST_STREAM_ERROR, GST_STREAM_ERROR_CODEC_NOT_FOUND) ||
+              g_error_matches(error.get(), GST_STREAM_ERROR, GST_STREAM_ERROR_FORMAT)))
+            return false;
+        if (auto state = session->graph.lock()) {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (session->noMorePads)
+                return false;
+        }
+        session->Mark(&DeviceSource::Session::transportRefused);
+        return true;
+    };
 }
 
 bool AddAndLink(GstElement* bin, const std::vector<gstx::ElementRef>& elements)
@@ -128,7 +159,7 @@ bool AddAndLink(GstElement* bin, const std::vector<gstx::ElementRef>& elements)
 std::shared_ptr<DeviceSource> DeviceSource::Create(const media::CancellationPtr& cancel,
                                                    std::string tablePath)
 {
-    gstx::ElementRef bin = gstx::ElementRef::Sink(gst_bin_new(nullptr));
+    gstx::ElementRef bin = MakeDeviceBin();
     if (!bin)
         return nullptr;
     std::shared_ptr<DeviceSource> source(new DeviceSource(bin, std::move(tablePath)));
@@ -184,14 +215,33 @@ int32_t DeviceSource::Connect(uint32_t ipv4NetworkOrder, int32_t port, uint32_t 
         m_url = url;
     }
     EndSession();
-    int32_t status = Open(*entry, url, ipv4NetworkOrder);
+    int32_t status = Open(entry->transport, url, ipv4NetworkOrder);
+    if (status == kDeviceRefused && entry->transport == Transport::Rtsp && TransportRefused()) {
+        // Some encoders and streaming servers send RTP over UDP only.
+        g_message("device source: %s refuses RTP over TCP; asking for UDP", url.c_str());
+        EndSession();
+        status = Open(Transport::RtspUdp, url, ipv4NetworkOrder);
+    }
     if (status != kDeviceOk)
         EndSession();
     return status;
 }
 
-int32_t DeviceSource::Open(const ProtocolEntry& entry, const std::string& url, uint32_t ipv4)
+bool DeviceSource::TransportRefused() const
 {
+    if (!m_session)
+        return false;
+    auto graph = m_session->graph.lock();
+    if (!graph)
+        return false;
+    std::lock_guard<std::mutex> lock(graph->mutex);
+    return m_session->transportRefused;
+}
+
+int32_t DeviceSource::Open(Transport transport, const std::string& url, uint32_t ipv4)
+{
+    if (m_cancelState->cancelled)
+        return kDeviceCancelled;
     auto graph = gstx::GraphStateOf(GST_ELEMENT(GST_OBJECT_PARENT(m_bin.get())));
     if (!graph)
         return kDeviceNotInGraph;
@@ -199,7 +249,7 @@ int32_t DeviceSource::Open(const ProtocolEntry& entry, const std::string& url, u
         std::lock_guard<std::mutex> lock(m_cancelState->mutex);
         m_cancelState->graph = graph;
     }
-    DeviceChain chain = BuildDeviceChain(entry.transport, url, ipv4);
+    DeviceChain chain = BuildDeviceChain(transport, url, ipv4);
     if (!chain.output)
         return kDeviceRefused;
     m_session = std::make_shared<Session>();
@@ -208,6 +258,8 @@ int32_t DeviceSource::Open(const ProtocolEntry& entry, const std::string& url, u
     // Owned here, not by the session: the elements' callbacks own the
     // session, and the session owning them would keep them alive forever.
     m_elements = chain.elements;
+    if (transport == Transport::Rtsp)
+        SetErrorFilter(m_bin.get(), KeepTransportRefusal(chain.output, m_session));
     if (!AddAndLink(m_bin.get(), chain.elements))
         return kDeviceRefused;
     g_signal_connect_data(chain.output, "pad-added", G_CALLBACK(OnStreamAdded),
@@ -232,10 +284,13 @@ int32_t DeviceSource::Open(const ProtocolEntry& entry, const std::string& url, u
     Session& session = *m_session;
     gstx::GraphState::WaitEnd end =
         graph->WaitFor(lock, kConnectWait, errorsBefore, [this, &session] {
-            return m_cancelState->cancelled || (session.noMorePads && session.capsSeen);
+            return m_cancelState->cancelled || session.transportRefused ||
+                   (session.noMorePads && session.capsSeen);
         });
     if (m_cancelState->cancelled || end == gstx::GraphState::WaitEnd::Cancelled)
         return kDeviceCancelled;
+    if (session.transportRefused)
+        return kDeviceRefused;
     if (end == gstx::GraphState::WaitEnd::Done)
         return kDeviceOk;
     return end == gstx::GraphState::WaitEnd::Error ? kDeviceRefused : kDeviceNoAnswer;
@@ -248,6 +303,7 @@ void DeviceSource::EndSession()
     m_elements.clear();
     if (!session)
         return;
+    SetErrorFilter(m_bin.get(), nullptr);
     // Stopped first, so no streaming thread adds an output meanwhile; held
     // data is let go before, or a streaming thread waiting with it would
     // keep the elements from stopping.
@@ -257,19 +313,12 @@ void DeviceSource::EndSession()
         if (GST_OBJECT_PARENT(element.get()) == GST_OBJECT(m_bin.get()))
             gst_bin_remove(GST_BIN(m_bin.get()), element.get());
     }
-    std::vector<gstx::PadRef> outputs;
-    GstIterator* it = gst_element_iterate_src_pads(m_bin.get());
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        outputs.push_back(gstx::PadRef::AddRef(GST_PAD(g_value_get_object(&item))));
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-    for (const gstx::PadRef& pad : outputs) {
+    for (const gstx::PadRef& pad : gstx::SourcePadsOf(m_bin.get())) {
         gst_pad_set_active(pad.get(), FALSE);
         gst_element_remove_pad(m_bin.get(), pad.get());
     }
+    // The next session's streams are held until one of them is rendered.
+    gstx::ResetGroup(m_bin.get());
 }
 
 int32_t DeviceSource::Disconnect()

@@ -30,7 +30,8 @@ constexpr std::chrono::milliseconds kConnectWait{5000};
 // The device source ("Ostrel Source"): a bin that reaches a camera or
 // encoder over the transport its protocol code names in protocols.txt (read
 // from the working directory at each Connect) and offers the device's
-// streams as its pins.
+// streams as its pins. A server that refuses the transport asked for is
+// asked for the other one: RTP over UDP after TCP, over TCP after UDP.
 //
 // Thread contract: driven by one worker, then by the user-interface thread
 // after the join; the cancellation may fire on any thread and makes a
@@ -72,7 +73,9 @@ class DeviceSource : public gstx::GstFilterBase,
 
   private:
     DeviceSource(gstx::ElementRef bin, std::string tablePath);
-    int32_t Open(const ProtocolEntry& entry, const std::string& url, uint32_t ipv4);
+    int32_t Open(Transport transport, const std::string& url, uint32_t ipv4);
+    // The current session's server refused the transport it was asked for.
+    bool TransportRefused() const;
     void EndSession();
 
     gstx::ElementRef m_bin;

@@ -14,8 +14,10 @@ namespace {
 
 constexpr char kScheme[] = "axrtpu://";
 constexpr char kRtspScheme[] = "rtsp://";
-// GstRTSPLowerTrans: RTP over UDP, unicast.
+// GstRTSPLowerTrans: RTP over UDP unicast, RTP interleaved on the RTSP
+// connection.
 constexpr guint kLowerTransUdp = 0x1;
+constexpr guint kLowerTransTcp = 0x4;
 
 GstURIHandlerInterface* g_rtspUriHandler = nullptr;
 
@@ -64,12 +66,15 @@ void ClassInit(gpointer klass, gpointer)
 {
     gst_element_class_set_static_metadata(
         GST_ELEMENT_CLASS(klass), "axrtpu source", "Source/Network",
-        "RTSP source for axrtpu:// URLs, RTP over UDP only", "PXW Manager");
+        "RTSP source for axrtpu:// URLs, RTP over UDP (TCP when the server refuses UDP)",
+        "PXW Manager");
 }
 
 void InstanceInit(GTypeInstance* instance, gpointer)
 {
-    g_object_set(instance, "protocols", kLowerTransUdp, nullptr);
+    // rtspsrc asks for UDP first and for TCP only when the server answers
+    // that it does not serve UDP (or when no UDP packet comes through).
+    g_object_set(instance, "protocols", kLowerTransUdp | kLowerTransTcp, nullptr);
     ConfigureNetworkSource(GST_ELEMENT(instance));
 }
 

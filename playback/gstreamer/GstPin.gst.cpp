@@ -68,27 +68,19 @@ std::vector<media::PinPtr> PinsOf(GstElement* element)
     return pins;
 }
 
-void HoldPin(GstPad* pad)
+void HoldPin(GstPad* pad, GstElement* owner)
 {
-    SetValve(pad, ValveState::Hold);
+    HoldInGroup(pad, owner);
 }
 
 void ReleasePin(GstPad* pad)
 {
-    SetValve(pad, ValveState::Open);
     GstElement* owner = gst_pad_get_parent_element(pad);
-    if (!owner)
+    if (!owner) {
+        SetValve(pad, ValveState::Open);
         return;
-    GstIterator* it = gst_element_iterate_src_pads(owner);
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto* other = static_cast<GstPad*>(g_value_get_object(&item));
-        if (other != pad && ValveOf(other) == ValveState::Hold)
-            SetValve(other, ValveState::Drop);
-        g_value_reset(&item);
     }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+    OpenInGroup(pad, owner);
     gst_object_unref(owner);
 }
 

@@ -25,13 +25,16 @@ std::vector<media::PinPtr> PinsOf(GstElement* element);
 // A source's pad is held before it is rendered: data that arrives before
 // Render is kept (a camera's first key frame) instead of failing as
 // "not linked". Once one pin of an element is rendered, its other pins drop
-// their data instead, because several pads of one demuxer share a streaming
-// thread and one held pad would starve the rendered one.
+// their data instead, and so do pins the element offers later, because
+// several pads of one demuxer share a streaming thread and one held pad
+// would starve the rendered one.
 // (See PadValve for how holding stays safe when the graph is stopped.)
 // Thread contract: any thread.
-void HoldPin(GstPad* pad);
-// Lets data flow on `pad` (being rendered) and turns the held pins of the
-// same element to dropping.
+//
+// `owner` is the element the pad is (or is about to be) an output of.
+void HoldPin(GstPad* pad, GstElement* owner);
+// Lets data flow on `pad` (being rendered) and turns the other pins of the
+// same element, present and to come, to dropping.
 void ReleasePin(GstPad* pad);
 
 } // namespace gstx

@@ -12,9 +12,18 @@ namespace gstx {
 namespace {
 
 struct Valve {
-    Valve(GstPad* pad, ValveState initial) : state(initial) { g_weak_ref_init(&padRef, pad); }
-    ~Valve() { g_weak_ref_clear(&padRef); }
+    Valve(GstPad* pad, ValveState initial, GstElement* group) : state(initial)
+    {
+        g_weak_ref_init(&padRef, pad);
+        g_weak_ref_init(&groupRef, group);
+    }
+    ~Valve()
+    {
+        g_weak_ref_clear(&padRef);
+        g_weak_ref_clear(&groupRef);
+    }
     GWeakRef padRef;
+    GWeakRef groupRef; // the element whose outputs this valve's pad is one of, if any
     gulong probe = 0;
     std::mutex mutex;
     std::condition_variable changed;
@@ -32,6 +41,23 @@ GQuark ValveQuark()
 {
     static const GQuark quark = g_quark_from_static_string("pxw-pad-valve");
     return quark;
+}
+
+// Set on a group's element once one of its outputs was opened. Guarded by
+// g_registryMutex.
+GQuark OpenedQuark()
+{
+    static const GQuark quark = g_quark_from_static_string("pxw-pad-valve-group-opened");
+    return quark;
+}
+
+bool InGroup(Valve& valve, GstElement* group)
+{
+    GObject* member = static_cast<GObject*>(g_weak_ref_get(&valve.groupRef));
+    if (!member)
+        return false;
+    g_object_unref(member);
+    return member == G_OBJECT(group);
 }
 
 // True when the pad or anything above it is being stopped.
@@ -94,33 +120,87 @@ ValvePtr FindValve(GstPad* pad)
     return nullptr;
 }
 
-} // namespace
-
-void SetValve(GstPad* pad, ValveState state)
+// Takes the valve off the registry; the caller lets it go with Remove once
+// the registry's lock is released. Caller holds g_registryMutex.
+ValvePtr Unregister(GstPad* pad)
 {
-    std::unique_lock<std::mutex> lock(g_registryMutex);
     ValvePtr valve = FindValve(pad);
-    if (state == ValveState::Open) {
-        if (!valve)
-            return;
-        g_object_set_qdata(G_OBJECT(pad), ValveQuark(), nullptr);
-        g_valves.erase(std::find(g_valves.begin(), g_valves.end(), valve));
-        lock.unlock();
-        // A hook that is waiting lets its data go, then the probe goes.
-        Change(*valve, ValveState::Open);
-        gst_pad_remove_probe(pad, valve->probe);
+    if (!valve)
+        return nullptr;
+    g_object_set_qdata(G_OBJECT(pad), ValveQuark(), nullptr);
+    g_valves.erase(std::find(g_valves.begin(), g_valves.end(), valve));
+    return valve;
+}
+
+void Remove(GstPad* pad, const ValvePtr& valve)
+{
+    if (!valve)
         return;
-    }
-    if (valve) {
+    // A hook that is waiting lets its data go, then the probe goes.
+    Change(*valve, ValveState::Open);
+    gst_pad_remove_probe(pad, valve->probe);
+}
+
+// Caller holds g_registryMutex.
+void Place(GstPad* pad, ValveState state, GstElement* group)
+{
+    if (ValvePtr valve = FindValve(pad)) {
         Change(*valve, state);
         return;
     }
-    valve = std::make_shared<Valve>(pad, state);
+    auto valve = std::make_shared<Valve>(pad, state, group);
     g_valves.push_back(valve);
     g_object_set_qdata(G_OBJECT(pad), ValveQuark(), valve.get());
     valve->probe = gst_pad_add_probe(
         pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), OnData,
         new ValvePtr(valve), ReleaseProbeReference);
+}
+
+} // namespace
+
+void SetValve(GstPad* pad, ValveState state)
+{
+    std::unique_lock<std::mutex> lock(g_registryMutex);
+    if (state == ValveState::Open) {
+        ValvePtr valve = Unregister(pad);
+        lock.unlock();
+        Remove(pad, valve);
+        return;
+    }
+    Place(pad, state, nullptr);
+}
+
+void HoldInGroup(GstPad* pad, GstElement* group)
+{
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    bool opened = g_object_get_qdata(G_OBJECT(group), OpenedQuark()) != nullptr;
+    Place(pad, opened ? ValveState::Drop : ValveState::Hold, group);
+}
+
+void OpenInGroup(GstPad* pad, GstElement* group)
+{
+    std::unique_lock<std::mutex> lock(g_registryMutex);
+    g_object_set_qdata(G_OBJECT(group), OpenedQuark(), GINT_TO_POINTER(1));
+    ValvePtr opened = Unregister(pad);
+    // The registry, not the element's pads: a member may not be on the
+    // element yet (a ghost pad is held before it is added).
+    for (const ValvePtr& valve : g_valves) {
+        if (!InGroup(*valve, group))
+            continue;
+        std::lock_guard<std::mutex> valveLock(valve->mutex);
+        if (valve->state == ValveState::Hold) {
+            valve->state = ValveState::Drop;
+            valve->changed.notify_all();
+        }
+    }
+    lock.unlock();
+    Remove(pad, opened);
+}
+
+void ResetGroup(GstElement* group)
+{
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    g_object_set_qdata(G_OBJECT(group), OpenedQuark(), nullptr);
 }
 
 ValveState ValveOf(GstPad* pad)

@@ -17,6 +17,20 @@ namespace gstx {
 enum class ValveState { Hold, Open, Drop };
 
 void SetValve(GstPad* pad, ValveState state);
+
+// The outputs of one element can form a group (the element being `group`):
+// once one of them is opened by OpenInGroup, the others that hold drop from
+// then on, and a valve that joins the group later starts dropping, never
+// holding. Several outputs of one demuxer share a streaming thread, and one
+// that holds would stop the one being played.
+// A pad joins its group held, unless one of the group was opened already.
+void HoldInGroup(GstPad* pad, GstElement* group);
+// Opens `pad`'s valve and turns the rest of the group to dropping.
+void OpenInGroup(GstPad* pad, GstElement* group);
+// Forgets that one of the group was opened: outputs that join from now on
+// hold again (the element starts a new session with new outputs).
+void ResetGroup(GstElement* group);
+
 // Hold when the pad has a valve that holds; Open when it has none.
 ValveState ValveOf(GstPad* pad);
 // Every held valve on a pad inside `element` (or on `element`'s own pads)

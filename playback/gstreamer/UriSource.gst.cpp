@@ -13,11 +13,11 @@ struct UriSource::Tracker {
     std::weak_ptr<GraphState> graph;
     bool noMorePads = false; // guarded by the graph's mutex
 
-    static void OnPadAdded(GstElement*, GstPad* pad, gpointer data)
+    static void OnPadAdded(GstElement* element, GstPad* pad, gpointer data)
     {
         if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
             return;
-        HoldPin(pad);
+        HoldPin(pad, element);
         if (auto state = static_cast<std::shared_ptr<Tracker>*>(data)->get()->graph.lock())
             state->Notify();
     }

@@ -1,13 +1,14 @@
 /* A small RTSP server for tests and benchmarks on 127.0.0.1.
  *
  *   rtsp-test-server [--port N] [--colour 0xAARRGGBB] [--size WxH] [--audio]
- *                    [--tcp-only] [--mount /path]...
+ *                    [--tcp-only | --udp-only | --no-transport] [--mount /path]...
  *
  * Serves a live H.264 picture of one solid colour (and a tone with --audio)
  * at every mount (default: /live, /axis-media/media.amp, /mpeg4/media.amp),
- * over RTP on TCP or UDP as the client asks (TCP only with --tcp-only). Port 0 (the default) takes
- * any free port. Prints "PORT <n>" on standard output once it listens, then runs until it is
- * killed. */
+ * over RTP on TCP or UDP as the client asks. With --tcp-only or --udp-only (unicast) it answers a
+ * SETUP for any other transport with "461 Unsupported transport", with --no-transport every SETUP.
+ * Port 0 (the default) takes any free port. Prints "PORT <n>" on standard output once it listens,
+ * then runs until it is killed. */
 #include <gst/gst.h>
 #include <gst/rtsp-server/rtsp-server.h>
 
@@ -21,7 +22,8 @@ int main(int argc, char** argv)
     const char* colour = "0xff00ff00";
     const char* size = "320x240";
     gboolean audio = FALSE;
-    gboolean tcpOnly = FALSE;
+    GstRTSPLowerTrans transports =
+        GST_RTSP_LOWER_TRANS_UDP | GST_RTSP_LOWER_TRANS_UDP_MCAST | GST_RTSP_LOWER_TRANS_TCP;
     const char* mounts[16];
     int mountCount = 0;
 
@@ -36,7 +38,11 @@ int main(int argc, char** argv)
         else if (strcmp(argv[i], "--audio") == 0)
             audio = TRUE;
         else if (strcmp(argv[i], "--tcp-only") == 0)
-            tcpOnly = TRUE;
+            transports = GST_RTSP_LOWER_TRANS_TCP;
+        else if (strcmp(argv[i], "--udp-only") == 0)
+            transports = GST_RTSP_LOWER_TRANS_UDP;
+        else if (strcmp(argv[i], "--no-transport") == 0)
+            transports = GST_RTSP_LOWER_TRANS_UNKNOWN;
         else if (strcmp(argv[i], "--mount") == 0 && i + 1 < argc && mountCount < 16)
             mounts[mountCount++] = argv[++i];
         else {
@@ -71,8 +77,7 @@ int main(int argc, char** argv)
     GstRTSPMountPoints* points = gst_rtsp_server_get_mount_points(server);
     GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
     gst_rtsp_media_factory_set_launch(factory, launch);
-    if (tcpOnly)
-        gst_rtsp_media_factory_set_protocols(factory, GST_RTSP_LOWER_TRANS_TCP);
+    gst_rtsp_media_factory_set_protocols(factory, transports);
     for (int i = 0; i < mountCount; ++i)
         gst_rtsp_mount_points_add_factory(points, mounts[i], g_object_ref(factory));
     g_object_unref(factory);

@@ -16,7 +16,7 @@ gstx::ElementRef MakeFromUri(const char* uri)
 
 } // namespace
 
-TEST(AxrtpuScheme, UrlMakesAnRtspSourceRestrictedToUdp)
+TEST(AxrtpuScheme, UrlMakesAnRtspSourceForTheSameAddress)
 {
     ASSERT_TRUE(gstx::RegisterAxrtpuScheme());
     ASSERT_TRUE(gstx::RegisterAxrtpuScheme()); // idempotent
@@ -27,12 +27,10 @@ TEST(AxrtpuScheme, UrlMakesAnRtspSourceRestrictedToUdp)
     EXPECT_TRUE(gstx::IsRtspSource(source.get()));
 
     gchar* location = nullptr;
-    guint protocols = 0, latency = 0;
-    g_object_get(source.get(), "location", &location, "protocols", &protocols, "latency", &latency,
-                 nullptr);
+    guint latency = 0;
+    g_object_get(source.get(), "location", &location, "latency", &latency, nullptr);
     gstx::GCharPtr locationOwner(location);
     EXPECT_STREQ(location, "rtsp://10.1.2.3/mpeg4/media.amp");
-    EXPECT_EQ(protocols, 0x1u); // UDP unicast only, never TCP
     EXPECT_EQ(latency, gstx::kRtspLatencyMs);
 
     gstx::GCharPtr uri(gst_uri_handler_get_uri(GST_URI_HANDLER(source.get())));

@@ -4,6 +4,7 @@
 
 #include "MediaTestSupport.h"
 #include "playback/device/DeviceSource.gst.h"
+#include "playback/gstreamer/GstGraph.gst.h"
 
 #include <gtest/gtest.h>
 
@@ -62,19 +63,72 @@ TEST_F(RtspRoad, AxrtpuUrlPlaysOverUdp)
     EXPECT_TRUE(ShowsColour(mediatest::kGreen));
 }
 
-TEST_F(RtspRoad, AxrtpuNeverFallsBackToTcp)
+// A server that serves RTP over one transport only answers a SETUP for the
+// other with "461 Unsupported transport"; every road then asks for the
+// other one. Where a server serves both, each road keeps its own transport.
+// rtspsrc receives RTP over UDP through udpsrc elements and needs none for
+// RTP interleaved on the RTSP connection, which tells the transports apart.
+TEST_F(RtspRoad, RefusedTransportFallsBackToTheOther)
 {
-    mediatest::RtspServer server({"--tcp-only"});
-    ASSERT_EQ(playback.AddSource(AxrtpuUrl(server.Port())), Result::Ok);
-    ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
-    EXPECT_EQ(playback.RenderPins(), Result::Failed);
+    constexpr uint32_t kAxrtpuUrl = 0xFFFFFFFFu; // no device code: the URL road
+    struct Case {
+        const char* serverLimit; // empty: the server serves both
+        uint32_t road;
+        bool overUdp;
+    } cases[] = {
+        {"", kAxisCode, false},  {"--udp-only", kAxisCode, true},
+        {"", kVbrickCode, true}, {"--tcp-only", kVbrickCode, false},
+        {"", kAxrtpuUrl, true},  {"--tcp-only", kAxrtpuUrl, false},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.road == kAxrtpuUrl ? "axrtpu URL" : "code ") +
+                                 (c.road == kAxrtpuUrl ? "" : std::to_string(c.road)) +
+                                 (*c.serverLimit ? std::string(", server ") + c.serverLimit : "");
+        std::vector<std::string> args = {"--mount", "/axis-media/media.amp",
+                                         "--mount", "/vbStream1S1",
+                                         "--mount", "/mpeg4/media.amp"};
+        if (*c.serverLimit)
+            args.push_back(c.serverLimit);
+        mediatest::RtspServer server(args);
+        Playback camera;
+        bool opened = c.road == kAxrtpuUrl
+                          ? camera.AddSource(AxrtpuUrl(server.Port())) == Result::Ok
+                          : camera.ConnectDevice(ShippedTable(), "127.0.0.1", server.Port(), c.road,
+                                                 1, window.Id()) == 0;
+        EXPECT_TRUE(opened) << name;
+        ASSERT_TRUE(camera.AddRenderer(window.Id(), kWidth, kHeight)) << name;
+        if (!opened || camera.RenderPins() != Result::Ok) {
+            ADD_FAILURE() << name << ": nothing rendered";
+            camera.Teardown(c.road != kAxrtpuUrl);
+            continue;
+        }
+        camera.Run();
+        EXPECT_TRUE(ShowsColour(mediatest::kGreen)) << name;
+        auto* graph = dynamic_cast<gstx::GstGraph*>(camera.graph.get());
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(mediatest::CountElements(graph->Pipeline(), "udpsrc") > 0, c.overUdp) << name;
+        camera.Teardown(c.road != kAxrtpuUrl);
+        window.Clear();
+    }
+}
 
-    // The same server through a plain RTSP URL (TCP allowed) plays.
-    Playback plain;
-    ASSERT_EQ(plain.AddSource("rtsp://127.0.0.1:" + std::to_string(server.Port()) + "/live"),
-              Result::Ok);
-    ASSERT_TRUE(plain.AddRenderer(window.Id(), kWidth, kHeight));
-    EXPECT_EQ(plain.RenderPins(), Result::Ok);
+// A server that refuses both transports: each road gives up after asking
+// for both, instead of asking again and again.
+TEST_F(RtspRoad, ServerRefusingBothTransportsIsRefused)
+{
+    mediatest::RtspServer server({"--no-transport", "--mount", "/axis-media/media.amp", "--mount",
+                                  "/vbStream1S1", "--mount", "/mpeg4/media.amp"});
+    for (uint32_t code : {kAxisCode, kVbrickCode}) {
+        Playback camera;
+        EXPECT_EQ(
+            camera.ConnectDevice(ShippedTable(), "127.0.0.1", server.Port(), code, 1, window.Id()),
+            device::kDeviceRefused)
+            << "code " << code;
+    }
+    Playback url;
+    ASSERT_EQ(url.AddSource(AxrtpuUrl(server.Port())), Result::Ok);
+    ASSERT_TRUE(url.AddRenderer(window.Id(), kWidth, kHeight));
+    EXPECT_EQ(url.RenderPins(), Result::Failed);
 }
 
 TEST_F(RtspRoad, CameraWithRtspCodesPlaysThroughTheDeviceSource)

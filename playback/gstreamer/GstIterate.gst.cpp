@@ -1,0 +1,55 @@
+#include "playback/gstreamer/GstIterate.gst.h"
+
+namespace gstx {
+
+bool ForEachItem(GstIterator* it, const std::function<void(const GValue*)>& visit,
+                 const std::function<void()>& restart)
+{
+    GValue item = G_VALUE_INIT;
+    bool ok = true;
+    for (bool done = false; !done;) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK:
+            visit(&item);
+            g_value_reset(&item);
+            break;
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(it);
+            if (restart)
+                restart();
+            break;
+        case GST_ITERATOR_ERROR:
+            ok = false;
+            done = true;
+            break;
+        case GST_ITERATOR_DONE:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    return ok;
+}
+
+void ForEachElement(GstBin* bin, const std::function<void(GstElement*)>& visit)
+{
+    GstIterator* it = gst_bin_iterate_elements(bin);
+    ForEachItem(it, [&visit](const GValue* item) { visit(GST_ELEMENT(g_value_get_object(item))); });
+    gst_iterator_free(it);
+}
+
+std::vector<PadRef> SourcePadsOf(GstElement* element)
+{
+    std::vector<PadRef> pads;
+    GstIterator* it = gst_element_iterate_src_pads(element);
+    ForEachItem(
+        it,
+        [&pads](const GValue* item) {
+            pads.push_back(PadRef::AddRef(GST_PAD(g_value_get_object(item))));
+        },
+        [&pads] { pads.clear(); });
+    gst_iterator_free(it);
+    return pads;
+}
+
+} // namespace gstx
