@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Plays and stops a stream on every road of the GStreamer backend under
+# GStreamer's leaks tracer and fails when any GStreamer object (element, pad,
+# bus, buffer, caps, event, message, ...) is still alive once the media tests
+# have closed GStreamer down.
+#   leaks-tracer.sh PXW_MEDIA_TESTS
+# GST_LEAKS_TRACER_STACK_TRACE=1 shows where each leaked object was made.
+set -uo pipefail
+tests=${1:?usage: leaks-tracer.sh PXW_MEDIA_TESTS}
+work=$(mktemp -d)
+# PXW_KEEP_LEAKS_LOG=1 keeps the tracer's logs for a closer look.
+if [ -n "${PXW_KEEP_LEAKS_LOG:-}" ]; then
+  echo "leaks-tracer: logs in $work"
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+
+# A play/stop cycle on each road: a local file, the URL road (plain RTSP,
+# axrtpu and multipart JPEG over HTTP) and the device source (RTSP, multipart
+# JPEG, MPEG-TS over UDP), plus a device left at every moment before Render.
+roads=(
+  FileRoad.StopReleasesTheWindowAndRunRestarts
+  FileRoad.ClipWithSoundPlaysOnAMachineWithoutSoundDevice
+  RtspRoad.AxrtpuUrlPlaysOverUdp
+  RtspRoad.AxrtpuNeverFallsBackToTcp
+  RtspRoad.CameraWithRtspCodesPlaysThroughTheDeviceSource
+  NetworkPeers.MjpegCameraPlaysThroughTheDeviceSource
+  NetworkPeers.MjpegUrlPlaysThroughTheUrlRoad
+  NetworkPeers.TransportStreamEncoderPlaysThroughTheDeviceSource
+  NetworkPeers.ConnectedDeviceLeftBeforeRenderStopsCleanly
+)
+
+# Runs the media tests matching $1 under the tracer; its report goes to
+# $work/$2.log, one line per object alive at the end.
+run_traced() {
+  local log="$work/$2.log"
+  GST_TRACERS=leaks GST_DEBUG="GST_TRACER:7" GST_DEBUG_NO_COLOR=1 GST_DEBUG_FILE="$log" \
+    "$tests" --gtest_filter="$1" >"$work/$2.out" 2>&1
+  local status=$?
+  if ! grep -q 'format string: object-alive' "$log"; then
+    echo "leaks-tracer: GStreamer's leaks tracer did not run" >&2
+    cat "$work/$2.out" >&2
+    return 2
+  fi
+  return $status
+}
+
+# The check itself: one buffer kept to the end must be reported.
+PXW_MEDIA_LEAK_ONE_BUFFER=1 run_traced AxrtpuScheme.PlainRtspUrlsKeepEveryTransport canary || exit 1
+if ! grep -q ':: object-alive, type-name=(string)GstBuffer' "$work/canary.log"; then
+  echo "leaks-tracer: a kept buffer was not reported" >&2
+  exit 1
+fi
+
+filter=$(IFS=:; echo "${roads[*]}")
+if ! run_traced "$filter" roads; then
+  echo "leaks-tracer: the media tests failed" >&2
+  cat "$work/roads.out" >&2
+  exit 1
+fi
+cat "$work/roads.out"
+leaks=$(grep -F ':: object-alive, ' "$work/roads.log")
+if [ -n "$leaks" ]; then
+  echo "leaks-tracer: GStreamer objects still alive after gst_deinit:" >&2
+  echo "$leaks" | sed -E 's/^.*(object-alive, )/\1/' | head -n 100 >&2
+  exit 1
+fi
+echo "leaks-tracer: no GStreamer object leaked on any road"
