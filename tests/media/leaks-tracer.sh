@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Plays and stops a stream on every road of the GStreamer backend under
-# GStreamer's leaks tracer and fails when any GStreamer object (element, pad,
-# bus, buffer, caps, event, message, ...) is still alive once the media tests
-# have closed GStreamer down.
+# Runs the media tests under GStreamer's leaks tracer and fails when any
+# GStreamer object (element, pad, bus, buffer, caps, event, message, ...) is
+# still alive once they have closed GStreamer down.
 #   leaks-tracer.sh PXW_MEDIA_TESTS
 # GST_LEAKS_TRACER_STACK_TRACE=1 shows where each leaked object was made.
 set -uo pipefail
@@ -15,20 +14,11 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 
-# A play/stop cycle on each road: a local file, the URL road (plain RTSP,
-# axrtpu and multipart JPEG over HTTP) and the device source (RTSP, multipart
-# JPEG, MPEG-TS over UDP), plus a device left at every moment before Render.
-roads=(
-  FileRoad.StopReleasesTheWindowAndRunRestarts
-  FileRoad.ClipWithSoundPlaysOnAMachineWithoutSoundDevice
-  RtspRoad.AxrtpuUrlPlaysOverUdp
-  RtspRoad.AxrtpuNeverFallsBackToTcp
-  RtspRoad.CameraWithRtspCodesPlaysThroughTheDeviceSource
-  NetworkPeers.MjpegCameraPlaysThroughTheDeviceSource
-  NetworkPeers.MjpegUrlPlaysThroughTheUrlRoad
-  NetworkPeers.TransportStreamEncoderPlaysThroughTheDeviceSource
-  NetworkPeers.ConnectedDeviceLeftBeforeRenderStopsCleanly
-)
+# Every media test but the picture comparisons, which add nothing to the
+# roads: a play/stop cycle on a local file, the URL road (plain RTSP, axrtpu,
+# multipart JPEG over HTTP) and the device source (RTSP, multipart JPEG,
+# MPEG-TS over UDP), and every way a connection fails or is cancelled.
+filter='-*RenderQuality*'
 
 # Runs the media tests matching $1 under the tracer; its report goes to
 # $work/$2.log, one line per object alive at the end.
@@ -52,17 +42,17 @@ if ! grep -q ':: object-alive, type-name=(string)GstBuffer' "$work/canary.log"; 
   exit 1
 fi
 
-filter=$(IFS=:; echo "${roads[*]}")
-if ! run_traced "$filter" roads; then
-  echo "leaks-tracer: the media tests failed" >&2
-  cat "$work/roads.out" >&2
-  exit 1
-fi
-cat "$work/roads.out"
-leaks=$(grep -F ':: object-alive, ' "$work/roads.log")
+run_traced "$filter" media
+status=$?
+cat "$work/media.out"
+leaks=$(grep -F ':: object-alive, ' "$work/media.log")
 if [ -n "$leaks" ]; then
   echo "leaks-tracer: GStreamer objects still alive after gst_deinit:" >&2
   echo "$leaks" | sed -E 's/^.*(object-alive, )/\1/' | head -n 100 >&2
   exit 1
 fi
-echo "leaks-tracer: no GStreamer object leaked on any road"
+if [ $status -ne 0 ]; then
+  echo "leaks-tracer: the media tests failed" >&2
+  exit 1
+fi
+echo "leaks-tracer: no GStreamer object leaked"
