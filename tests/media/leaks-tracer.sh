@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Runs the media tests under GStreamer's leaks tracer and fails when any
 # GStreamer object (element, pad, bus, buffer, caps, event, message, ...) is
-# still alive once they have closed GStreamer down.
+# still alive once they have closed GStreamer down. LeakSanitizer (in an
+# AddressSanitizer build) unwinds every allocation whole meanwhile, so it
+# takes the narrow suppressions alone and reports any other GLib memory
+# that was lost.
 #   leaks-tracer.sh PXW_MEDIA_TESTS
 # GST_LEAKS_TRACER_STACK_TRACE=1 shows where each leaked object was made.
 set -uo pipefail
 tests=${1:?usage: leaks-tracer.sh PXW_MEDIA_TESTS}
+here=$(cd "$(dirname "$0")" && pwd)
+# GLib has no frame pointers: only whole stacks reach the names in lsan.supp.
+# The last "suppressions" given is the one LeakSanitizer keeps.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/../sanitizers/lsan.supp"
 work=$(mktemp -d)
 # PXW_KEEP_LEAKS_LOG=1 keeps the tracer's logs for a closer look.
 if [ -n "${PXW_KEEP_LEAKS_LOG:-}" ]; then
@@ -36,7 +44,10 @@ run_traced() {
 }
 
 # The check itself: one buffer kept to the end must be reported.
-PXW_MEDIA_LEAK_ONE_BUFFER=1 run_traced AxrtpuScheme.PlainRtspUrlsKeepEveryTransport canary || exit 1
+if ! PXW_MEDIA_LEAK_ONE_BUFFER=1 run_traced AxrtpuScheme.PlainRtspUrlsKeepEveryTransport canary; then
+  cat "$work/canary.out" >&2
+  exit 1
+fi
 if ! grep -q ':: object-alive, type-name=(string)GstBuffer' "$work/canary.log"; then
   echo "leaks-tracer: a kept buffer was not reported" >&2
   exit 1
