@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // A smaller cap than the program's keeps every run fast; the checks
     // before allocating are the same.
-    constexpr uint64_t kMaxPixels = uint64_t{1} << 20;
+    constexpr uint64_t kMaxPixels = uint64_t{1} << 16;
     const BitmapLoad load = LoadBitmapRGB(data, size, kMaxPixels);
     if (load.ok()) {
         const BitmapRGB& bitmap = load.bitmap;

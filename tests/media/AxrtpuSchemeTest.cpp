@@ -20,7 +20,13 @@ TEST(AxrtpuScheme, UrlMakesAnRtspSourceForTheSameAddress)
 {
     ASSERT_TRUE(gstx::RegisterAxrtpuScheme());
     ASSERT_TRUE(gstx::RegisterAxrtpuScheme()); // idempotent
-    EXPECT_TRUE(gst_uri_protocol_is_supported(GST_URI_SRC, "axrtpu"));
+    // Asked through the factory: gst_uri_protocol_is_supported keeps a
+    // reference to every factory it finds (GStreamer 1.22).
+    auto factory = gstx::GstRef<GstElementFactory>::Adopt(gst_element_factory_find("axrtpusrc"));
+    ASSERT_TRUE(factory);
+    EXPECT_EQ(gst_element_factory_get_uri_type(factory.get()), GST_URI_SRC);
+    const gchar* const* schemes = gst_element_factory_get_uri_protocols(factory.get());
+    EXPECT_TRUE(schemes && g_strv_contains(schemes, "axrtpu"));
 
     gstx::ElementRef source = MakeFromUri("axrtpu://10.1.2.3/mpeg4/media.amp");
     ASSERT_TRUE(source);

@@ -33,6 +33,17 @@ namespace {
 class GstEnvironment : public ::testing::Environment {
   public:
     void SetUp() override { gst_init(nullptr, nullptr); }
+    // Every test has released its graphs by now. Closing GStreamer down frees
+    // its registry, so the leak checkers (LeakSanitizer, GStreamer's leaks
+    // tracer, which reports here) see only objects that someone kept.
+    void TearDown() override
+    {
+        if (std::getenv("PXW_MEDIA_LEAK_ONE_BUFFER")) {
+            // Proves to the leaks tracer check that a kept object is seen.
+            [[maybe_unused]] static GstBuffer* kept = gst_buffer_new();
+        }
+        gst_deinit();
+    }
 };
 ::testing::Environment* const g_gstEnvironment =
     ::testing::AddGlobalTestEnvironment(new GstEnvironment);
