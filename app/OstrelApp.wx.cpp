@@ -3,6 +3,7 @@
 #include "app/ApplicationFrame.wx.h"
 #include "app/Globals.wx.h"
 #include "app/Settings.wx.h"
+#include "app/TerminationSignals.wx.h"
 #include "playback/IPPanel.wx.h"
 #include "presets/PresetPage.wx.h"
 #include "sources/SetupPanel.wx.h"
@@ -159,12 +160,13 @@ void SelectFirstEntry(const char* name)
 
 bool OstrelApp::OnInit()
 {
+    EndOnTerminationSignals(*this);
     wxXmlResource::Get()->InitAllHandlers();
     wxInitAllImageHandlers();
     wxXmlResource::Get()->Load("PXWDemo_wdr.xrc");
 
-    auto* splash = new wxFrame(nullptr, wxID_ANY, "Ostrel", wxPoint(20, 20), wxSize(400, 290),
-                               wxSTAY_ON_TOP);
+    auto* splash =
+        new wxFrame(nullptr, wxID_ANY, "Ostrel", wxPoint(20, 20), wxSize(400, 290), wxSTAY_ON_TOP);
     wxPanel* splashPanel = wxXmlResource::Get()->LoadPanel(splash, "SplashPanel");
 
     g_appFrame = new ApplicationFrame(nullptr, wxID_ANY, "Ostrel PXW Manager", wxPoint(20, 20),
@@ -210,5 +212,6 @@ bool OstrelApp::OnInit()
 
 int OstrelApp::OnExit()
 {
+    RestoreTerminationSignals();
     return 0;
 }

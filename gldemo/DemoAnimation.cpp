@@ -1,14 +1,36 @@
 #include "gldemo/DemoAnimation.h"
 
-#include <thread>
-
 #include "gldemo/DemoControls.h"
 
-void RunDemoAnimation(const std::atomic<int32_t>& running, std::atomic<int32_t>& rotY,
+void DemoRunFlag::Set()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_value = 1;
+}
+
+void DemoRunFlag::Clear()
+{
+    {
+        // Changed under the lock, so a worker between testing the flag and
+        // starting to wait cannot miss the wake-up.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_value = 0;
+    }
+    m_cleared.notify_all();
+}
+
+bool DemoRunFlag::WaitWhileSet(std::chrono::milliseconds period) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return !m_cleared.wait_for(lock, period, [this] { return m_value.load() != 1; });
+}
+
+void RunDemoAnimation(const DemoRunFlag& running, std::atomic<int32_t>& rotY,
                       std::chrono::milliseconds period, const std::function<void()>& requestRepaint)
 {
     while (running.load() == 1) {
-        std::this_thread::sleep_for(period);
+        if (!running.WaitWhileSet(period))
+            break;
         StepAngle(rotY, +1);
         if (requestRepaint)
             requestRepaint();

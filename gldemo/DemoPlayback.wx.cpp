@@ -20,7 +20,7 @@ void StartDemoPlayback(IPPanel* panel, int32_t periodMs)
 
     auto* canvas = new wxGLCanvasSubClass(panel); // owned by the panel, its parent
     panel->m_canvas = canvas;
-    panel->m_demoRunning = 1;
+    panel->m_demoRunning.Set();
 
     auto start = std::make_unique<DemoWorkerStart>();
     start->panelId = panel->GetId();
@@ -37,7 +37,7 @@ void StartDemoPlayback(IPPanel* panel, int32_t periodMs)
         panel->m_worker = std::thread(DemoAnimationWorker, std::move(start));
     } catch (const std::system_error&) {
         // No thread: the box stands still but is still drawn.
-        panel->m_demoRunning = 0;
+        panel->m_demoRunning.Clear();
     }
 }
 

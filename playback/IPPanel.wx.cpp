@@ -156,7 +156,7 @@ void IPPanel::EndWorker()
     if (m_cancel)
         m_cancel->Cancel();
     if (m_worker.joinable()) {
-        m_demoRunning = 0;
+        m_demoRunning.Clear();
         m_worker.join();
     }
     m_cancel.reset();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "gldemo/DemoAnimation.h"
 #include "playback/media/Media.h"
 #include "sources/SourceTable.h"
 
@@ -41,7 +42,7 @@ class IPPanel : public wxPanel {
     media::FilterPtr m_renderer;
     std::shared_ptr<media::WindowlessControl> m_windowless;
     // 1 while the demo worker is to keep running; shared with that worker.
-    std::atomic<int32_t> m_demoRunning{0};
+    DemoRunFlag m_demoRunning;
     // The demo canvas while the demo plays; a child window of this panel.
     wxGLCanvasSubClass* m_canvas = nullptr;
     // The assigned source number 0..63, -1 for none.

@@ -11,18 +11,30 @@ void FloatWindow(IPFrame& window)
     SetFloatingLook(window);
 }
 
+namespace {
+
+// A maximised window keeps its rectangle whatever it is asked for, and
+// loses it again when the window manager restores it later; so it leaves
+// the maximised state first and is placed after.
+void DockAt(IPFrame& window, const wxRect& outer)
+{
+    window.m_floating = 0;
+    LeaveMaximisedThen(window, [&window, outer] {
+        SetDockedLook(window);
+        PlaceWindow(window, outer);
+    });
+}
+
+} // namespace
+
 void DockWindow(IPFrame& window)
 {
-    const wxRect outer(window.GetPosition(), window.GetSize());
-    window.m_floating = 0;
-    SetDockedLook(window);
-    PlaceWindow(window, outer);
+    // Where the user sees it now, maximised or not.
+    DockAt(window, FrameRectOnScreen(window));
 }
 
 void UndoFloat(IPFrame& window)
 {
-    window.m_floating = 0;
-    SetDockedLook(window);
-    PlaceWindow(window, wxRect(window.m_restoreX, window.m_restoreY, window.m_restoreWidth,
-                               window.m_restoreHeight));
+    DockAt(window, wxRect(window.m_restoreX, window.m_restoreY, window.m_restoreWidth,
+                          window.m_restoreHeight));
 }

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -78,4 +79,75 @@ void PlaceWindow(wxTopLevelWindow& window, const wxRect& rect)
         gtk_window_resize(gtkWindow, width, height);
     else
         gtk_widget_set_size_request(window.m_widget, width, height);
+}
+
+wxRect FrameRectOnScreen(const wxTopLevelWindow& window)
+{
+    GdkWindow* gdkWindow = gtk_widget_get_window(window.m_widget);
+    if (!gdkWindow || !gtk_widget_get_mapped(window.m_widget))
+        return wxRect(window.GetPosition(), window.GetSize());
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdkWindow, &frame);
+    return wxRect(frame.x, frame.y, frame.width, frame.height);
+}
+
+namespace {
+
+// What waits for the window manager to restore a maximised window: owned by
+// the GTK signal connection, so it goes with the window's widget.
+struct RestoreWait {
+    GtkWidget* widget = nullptr;
+    std::function<void()> then;
+    gulong stateHandler = 0;
+    guint timeout = 0;
+};
+
+void FreeRestoreWait(gpointer data, GClosure*)
+{
+    auto* wait = static_cast<RestoreWait*>(data);
+    if (wait->timeout)
+        g_source_remove(wait->timeout);
+    delete wait;
+}
+
+// Ends the wait exactly once; disconnecting frees it.
+void FinishRestoreWait(RestoreWait* wait)
+{
+    std::function<void()> then = std::move(wait->then);
+    g_signal_handler_disconnect(wait->widget, wait->stateHandler);
+    if (then)
+        then();
+}
+
+gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data)
+{
+    if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) &&
+        !(event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED))
+        FinishRestoreWait(static_cast<RestoreWait*>(data));
+    return FALSE;
+}
+
+gboolean OnRestoreTimeout(gpointer data)
+{
+    auto* wait = static_cast<RestoreWait*>(data);
+    wait->timeout = 0; // this source ends with the return below
+    FinishRestoreWait(wait);
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+void LeaveMaximisedThen(wxTopLevelWindow& window, std::function<void()> then)
+{
+    GtkWidget* widget = window.m_widget;
+    if (!widget || !window.IsMaximized()) {
+        then();
+        return;
+    }
+    auto* wait = new RestoreWait{widget, std::move(then)};
+    wait->stateHandler =
+        g_signal_connect_data(widget, "window-state-event", G_CALLBACK(OnWindowState), wait,
+                              FreeRestoreWait, GConnectFlags(0));
+    wait->timeout = g_timeout_add(kMaximisedWaitMs, OnRestoreTimeout, wait);
+    gtk_window_unmaximize(GTK_WINDOW(widget));
 }

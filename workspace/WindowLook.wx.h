@@ -7,6 +7,8 @@
 
 #include <wx/gdicmn.h>
 
+#include <functional>
+
 class wxTopLevelWindow;
 
 // Docked: no caption, no border; the user can neither move, resize nor close
@@ -21,3 +23,16 @@ bool HasCaptionLook(const wxTopLevelWindow& window);
 // Puts the window's outer rectangle at `rect`, also when the toolkit believes
 // it is there already (a window manager may have placed it elsewhere).
 void PlaceWindow(wxTopLevelWindow& window, const wxRect& rect);
+
+// The window's outer rectangle as the window manager has it, frame included;
+// the toolkit's own idea of it lags behind the window manager's changes
+// (a maximised window's frame extents differ from a normal one's).
+wxRect FrameRectOnScreen(const wxTopLevelWindow& window);
+
+// Runs `then` once the window is no longer maximised: at once when it is
+// not, else once the window manager has taken the request to restore it
+// (a maximised window keeps its rectangle whatever it is asked for), or
+// after kMaximisedWaitMs if the window manager never answers. Never blocks;
+// `then` is dropped if the window is destroyed first.
+constexpr unsigned kMaximisedWaitMs = 1000;
+void LeaveMaximisedThen(wxTopLevelWindow& window, std::function<void()> then);

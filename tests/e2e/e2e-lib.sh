@@ -1,6 +1,7 @@
 # Helpers for end-to-end tests: the real binary under its own Xvfb, with
 # openbox as window manager, driven with xdotool. Source this file.
 #   e2e_start_display [WxH]    Xvfb + openbox on a free display, exported DISPLAY
+#                              (one of $PXW_E2E_DISPLAYS when set, e.g. "211 212")
 #   e2e_prepare_home           fresh HOME / XDG dirs under $E2E_TMP
 #   e2e_start_app              the launcher with $PXW_BINARY (or $PXW_LAUNCHER), pid in $APP_PID
 #   e2e_wait_window NAME [s]   prints the window id once it is mapped
@@ -32,7 +33,7 @@ e2e_fail() {
 e2e_start_display() {
   local size=${1:-1920x1200}
   local n
-  for n in $(seq 200 400); do
+  for n in ${PXW_E2E_DISPLAYS:-$(seq 200 400)}; do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
     Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
     local pid=$!

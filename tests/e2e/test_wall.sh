@@ -4,7 +4,9 @@
 # 2 x 2 is sent to monitor 2 of a "2 columns, 1 row" wall of 800 x 600
 # monitors and its windows land on their rectangles without a caption; a
 # window's context menu floats it (a caption appears) and undoes the float
-# (back to its rectangle, no caption).
+# (back to its rectangle, no caption). A floating window the user maximised
+# leaves the maximised state on Undo and on Dock, lands on its rectangle, and
+# a preset saved afterwards records the rectangles the windows really have.
 source "$(dirname "$0")/e2e-lib.sh"
 
 e2e_start_display 1920x1200
@@ -69,6 +71,74 @@ echo "floating with a caption of $CAPTION px"
 # 5. Right click, "Undo": back on its rectangle without a caption.
 e2e_undo_float "$FLOATED" "1200 0 400 300"
 echo "undo: back at 1200,0 400x300 without a caption"
+
+# maximise WID: as the user does from the caption; waits for the window manager.
+maximise() {
+  local i
+  wmctrl -i -r "$1" -b add,maximized_vert,maximized_horz
+  for i in $(seq 50); do
+    is_maximised "$1" && [ "$(e2e_geometry "$1" | cut -d' ' -f3)" -gt 1000 ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "the window manager did not maximise the window"
+}
+is_maximised() { xprop -id "$1" _NET_WM_STATE | grep -q MAXIMIZED; }
+# menu_item WID N: item N (1 = first) of the window's context menu, opened in
+# its top right corner, clear of the main window in the middle of the screen.
+menu_item() {
+  local x y w h
+  read -r x y w h < <(e2e_geometry "$1")
+  e2e_pointer_to $((x + w - 60)) $((y + 40))
+  xdotool sleep 0.2 click 3 sleep 0.5
+  for _ in $(seq "$2"); do xdotool key Down sleep 0.1; done
+  xdotool sleep 0.1 key Return
+}
+# wait_docked WID "X Y W H": without a caption on that rectangle.
+wait_docked() {
+  local i
+  for i in $(seq 50); do
+    [ "$(e2e_frame_top "$1")" = 0 ] && [ "$(e2e_geometry "$1")" = "$2" ] && break
+    sleep 0.1
+  done
+  [ "$(e2e_frame_top "$1")" = 0 ] || e2e_fail "the window kept its caption"
+  [ "$(e2e_geometry "$1")" = "$2" ] || e2e_fail "the window is at $(e2e_geometry "$1"), not $2"
+  ! is_maximised "$1" || e2e_fail "the window is still maximised"
+  sleep 0.5 # and stays there
+  [ "$(e2e_geometry "$1")" = "$2" ] || e2e_fail "the window moved on to $(e2e_geometry "$1")"
+}
+
+# 6. Float, maximise, "Undo": no longer maximised, back on its rectangle.
+e2e_float_window 1500 100
+maximise "$FLOATED"
+read -r mx my mw mh < <(e2e_outer_geometry "$FLOATED")
+menu_item "$FLOATED" 2 # "Undo"
+wait_docked "$FLOATED" "1200 0 400 300"
+echo "undo of a maximised window: back at 1200,0 400x300, no longer maximised"
+
+# 7. Float, maximise, "Dock": docked where the user saw it, the whole
+# maximised rectangle, and no longer maximised.
+e2e_float_window 1500 100
+maximise "$FLOATED"
+menu_item "$FLOATED" 1 # "Dock"
+wait_docked "$FLOATED" "$mx $my $mw $mh"
+echo "dock of a maximised window: docked at $mx,$my ${mw}x$mh, no longer maximised"
+
+# 8. A preset saved now records the rectangles the windows have on screen.
+# The window manager keeps a screen-sized window without a caption above the
+# others while it has the focus: give it back to the main window.
+wmctrl -a "Ostrel PXW Manager"
+sleep 0.5
+e2e_click 180 83 # ID_PRESET_TAB
+e2e_click 100 563 # ID_PRESET_NAME
+xdotool type --delay 30 "docked"
+e2e_click 100 602 # ID_ADDPRESET
+e2e_answer_box "Add Preset"
+saved=$(awk 'NR > 1 {print $3, $4, $5, $6}' "$E2E_WORK/Presets/docked.preset" | sort -n -k1,1 -k2,2)
+[ "$saved" = "$(e2e_layout_rects)" ] || e2e_fail "the preset records
+$saved
+the windows are at
+$(e2e_layout_rects)"
+echo "preset records the windows where they are"
 
 wmctrl -c "Ostrel PXW Manager"
 e2e_wait_exit "$APP_PID" 20 || e2e_fail "program did not end after the close request"

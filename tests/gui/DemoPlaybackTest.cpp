@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/Globals.wx.h"
 #include "gldemo/DemoCanvas.wx.h"
+#include "gldemo/DemoPlayback.wx.h"
 #include "gldemo/Textures.wx.h"
 #include "playback/IPPanel.wx.h"
 #include "sources/SourceTable.h"
@@ -318,6 +320,20 @@ TEST_F(DemoPlaybackTest, StopDestroysTheCanvasAndKeepsTheSource)
 
     // Repaints the worker queued before it ended find no canvas; harmless.
     Pump();
+    EXPECT_EQ(panel->m_canvas, nullptr);
+}
+
+TEST_F(DemoPlaybackTest, StopEndsAWorkerInTheMiddleOfALongPeriodAtOnce)
+{
+    // A worker ticking every 10 s: Stop must not wait for the tick.
+    panel->m_sourceIndex = kDemoSource;
+    StartDemoPlayback(panel, 10'000);
+    ASSERT_TRUE(panel->m_worker.joinable());
+    wxMilliSleep(50); // let it start waiting
+    const auto stopAt = std::chrono::steady_clock::now();
+    panel->Stop(true);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(1));
+    EXPECT_FALSE(panel->m_worker.joinable());
     EXPECT_EQ(panel->m_canvas, nullptr);
 }
 

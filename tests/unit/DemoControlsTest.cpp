@@ -12,13 +12,14 @@ TEST(DemoAngle, WorkerTicksFromStartWrapUpwardAtThreeSixty)
 {
     // The demo worker's own loop, ticking without a pause, stopped after 670
     // ticks by its repaint request.
-    std::atomic<int32_t> running{1};
+    DemoRunFlag running;
+    running.Set();
     std::atomic<int32_t> rotY{-310};
     std::vector<int32_t> seen;
     RunDemoAnimation(running, rotY, std::chrono::milliseconds(0), [&] {
         seen.push_back(rotY.load());
         if (seen.size() == 670)
-            running = 0;
+            running.Clear();
     });
     ASSERT_EQ(seen.size(), 670u);
     EXPECT_EQ(seen[668], 359); // tick 669
@@ -34,7 +35,7 @@ TEST(DemoAngle, WorkerTicksFromStartWrapUpwardAtThreeSixty)
 
 TEST(DemoAngle, StoppedWorkerDoesNotTick)
 {
-    std::atomic<int32_t> running{0};
+    const DemoRunFlag running; // never set
     std::atomic<int32_t> rotY{-310};
     int repaints = 0;
     RunDemoAnimation(running, rotY, std::chrono::milliseconds(0), [&] { ++repaints; });
@@ -117,4 +118,24 @@ TEST(DemoKeys, KeypadDigitsAndOtherKeysDoNothing)
         keys.push_back(kKeyNumpad0 + digit);
     for (int key : keys)
         EXPECT_EQ(DemoKeyEffectFor(key).field, DemoField::None) << key;
+}
+
+TEST(DemoWorker, StopEndsTheWaitAtOnceWithoutATick)
+{
+    // A period of 10 s: a worker that slept the period out would hold the
+    // join for 10 s; one that waits for the flag ends well within a second.
+    DemoRunFlag running;
+    running.Set();
+    std::atomic<int32_t> rotY{-310};
+    std::atomic<int> repaints{0};
+    std::thread worker(
+        [&] { RunDemoAnimation(running, rotY, std::chrono::seconds(10), [&] { ++repaints; }); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let it start waiting
+    const auto stopAt = std::chrono::steady_clock::now();
+    running.Clear();
+    worker.join();
+    const auto joinTook = std::chrono::steady_clock::now() - stopAt;
+    EXPECT_LT(joinTook, std::chrono::seconds(1));
+    EXPECT_EQ(repaints.load(), 0);
+    EXPECT_EQ(rotY.load(), -310);
 }
