@@ -204,6 +204,27 @@ void OnAllDemuxed(GstElement*, gpointer data)
     demux.job->Update([](DecodeJob& j) { j.inputsKnown = true; });
 }
 
+// Starts `demuxer`, just added after typefind, from typefind's streaming
+// thread. The pipeline may be changing state on another thread meanwhile; had
+// it taken the demuxer along, activating the demuxer's input in pull mode
+// there would wait for this thread's stream lock while this thread waited for
+// the demuxer's state lock. So the demuxer's state stays locked against the
+// pipeline until it has been started here, then follows the pipeline again.
+bool StartFromStreamingThread(GstElement* pipeline, GstElement* demuxer)
+{
+    GST_OBJECT_LOCK(pipeline);
+    GstState target = GST_STATE_PENDING(pipeline) != GST_STATE_VOID_PENDING
+                          ? GST_STATE_PENDING(pipeline)
+                          : GST_STATE(pipeline);
+    GST_OBJECT_UNLOCK(pipeline);
+    if (target > GST_STATE_NULL &&
+        gst_element_set_state(demuxer, target) == GST_STATE_CHANGE_FAILURE)
+        return false;
+    gst_element_set_locked_state(demuxer, FALSE);
+    // The pipeline may have moved on while the demuxer started.
+    return gst_element_sync_state_with_parent(demuxer);
+}
+
 // A demuxer for `caps` after `typefind`, or a decoder when none takes them.
 void OnTypeFound(GstElement* typefind, guint, GstCaps* caps, gpointer data)
 {
@@ -233,9 +254,10 @@ void OnTypeFound(GstElement* typefind, guint, GstCaps* caps, gpointer data)
     g_signal_connect_data(demuxer.get(), "no-more-pads", G_CALLBACK(OnAllDemuxed),
                           new DemuxPtr(demux), ReleaseDemuxClosure, GConnectFlags(0));
     PadRef input = PadRef::Adopt(gst_element_get_static_pad(demuxer.get(), "sink"));
+    gst_element_set_locked_state(demuxer.get(), TRUE);
     if (gst_bin_add(GST_BIN(pipeline), demuxer.get())) {
         if (GST_PAD_LINK_SUCCESSFUL(gst_pad_link(found.get(), input.get())) &&
-            gst_element_sync_state_with_parent(demuxer.get()))
+            StartFromStreamingThread(pipeline, demuxer.get()))
             return;
         ForgetElement(pipeline, demuxer.get());
     }
