@@ -28,6 +28,9 @@ BoundedRun RunBoundedInChild(const std::function<int()>& body, std::chrono::mill
                              size_t maxResidentBytes)
 {
     BoundedRun run;
+    // The child starts with the pages of this process (counted as its own
+    // until they are freed), so only what it adds is bounded.
+    const size_t inherited = ResidentBytes(::getpid());
     const pid_t child = ::fork();
     if (child < 0) {
         run.stopped = "fork failed";
@@ -48,8 +51,9 @@ BoundedRun RunBoundedInChild(const std::function<int()>& body, std::chrono::mill
         }
         if (std::chrono::steady_clock::now() > deadline)
             run.stopped = "still running after " + std::to_string(timeout.count()) + " ms";
-        else if (ResidentBytes(child) > maxResidentBytes)
-            run.stopped = "resident memory passed " + std::to_string(maxResidentBytes) + " bytes";
+        else if (ResidentBytes(child) > inherited + maxResidentBytes)
+            run.stopped =
+                "resident memory grew by more than " + std::to_string(maxResidentBytes) + " bytes";
         if (!run.stopped.empty()) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);

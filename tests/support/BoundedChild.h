@@ -17,7 +17,7 @@ struct BoundedRun {
 // Runs `body` in a forked child process so that a call that would wait for
 // ever or eat memory without end fails the test instead of taking the test
 // (or the machine) with it: the child is killed once it has run `timeout`, or
-// once its resident memory passes `maxResidentBytes`.
+// once its resident memory has grown by more than `maxResidentBytes`.
 BoundedRun RunBoundedInChild(const std::function<int()>& body, std::chrono::milliseconds timeout,
                              size_t maxResidentBytes = size_t(512) << 20);
 
