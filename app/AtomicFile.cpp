@@ -6,13 +6,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 // Removes the temporary file unless the replacement got as far as renaming it.
 class TemporaryFile {
-public:
+  public:
     explicit TemporaryFile(std::string path) : m_path(std::move(path)) {}
     ~TemporaryFile()
     {
@@ -25,7 +26,7 @@ public:
     const std::string& path() const { return m_path; }
     void Release() { m_path.clear(); }
 
-private:
+  private:
     std::string m_path;
 };
 
@@ -33,6 +34,11 @@ std::string ErrorText(const char* what, const std::string& path, int error)
 {
     return std::string(what) + " " + path + ": " + std::strerror(error);
 }
+
+// How much of the file's name the temporary name repeats: enough to tell
+// whose it is, short enough that every name the file system takes (up to 255
+// bytes) still leaves room for the dot and the random part.
+constexpr size_t kTemporaryStem = 200;
 
 // A new hidden file next to `path`, opened for writing. Created with 0666 so
 // the file-creation mask applies as for any new file (mkstemp would make it
@@ -45,7 +51,7 @@ int CreateTemporaryBeside(const std::string& directory, const std::string& name,
     std::mt19937 random(seed());
     std::uniform_int_distribution<int> pick(0, sizeof kLetters - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = directory + "/." + name + ".";
+        temporaryPath = directory + "/." + name.substr(0, kTemporaryStem) + ".";
         for (int i = 0; i < 8; ++i)
             temporaryPath += kLetters[pick(random)];
         const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -82,6 +88,32 @@ void SyncDirectory(const std::string& directory)
         ::fsync(dir.get());
 }
 
+// The replacement takes over the permission bits of the file it replaces, and
+// its owner and group where this process may give them away, so that a file
+// the operator made private (or shared with a group) stays that way. A new
+// file keeps the default permissions it was created with.
+bool TakeOverModeAndOwner(int fd, const std::string& path)
+{
+    struct stat old {};
+    if (::stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+        return true;
+    struct stat created {};
+    if (::fstat(fd, &created) != 0)
+        return false;
+    if (created.st_uid != old.st_uid || created.st_gid != old.st_gid) {
+        // Only a privileged process may give a file away; failing that, the
+        // group alone may be one this user belongs to. Neither failure is an
+        // error: the content is what must not be lost.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+            static_cast<void>(groupOnly);
+        }
+    }
+    // After the owner, which may reset the bits. Set-id bits are not carried
+    // over: they mean nothing on a data file.
+    return ::fchmod(fd, old.st_mode & 0777) == 0;
+}
+
 } // namespace
 
 std::string DirectoryOfPath(const std::string& path)
@@ -106,6 +138,8 @@ std::string ReplaceFileAtomically(const std::string& path, std::string_view cont
     if (fd.get() < 0)
         return ErrorText("cannot create a temporary file in", directory, errno);
     TemporaryFile temporary(temporaryPath);
+    if (!TakeOverModeAndOwner(fd.get(), path))
+        return ErrorText("cannot set the permissions of", temporary.path(), errno);
 
     if (!WriteAll(fd.get(), content))
         return ErrorText("cannot write", temporary.path(), errno);

@@ -6,8 +6,10 @@
 // Replaces the file at `path` with `content` so that the path always holds
 // either its old content or all of the new one, whatever happens meanwhile
 // (a crash, a kill, a full disk): the text goes to a hidden temporary file in
-// the same directory, created with 0666 reduced by the file-creation mask, is
-// flushed to disk and renamed over `path`; then the directory is synced.
+// the same directory, is flushed to disk and renamed over `path`; then the
+// directory is synced. The new file takes over the permission bits of the
+// file it replaces (and its owner and group where the process may set them);
+// a file that did not exist yet gets 0666 reduced by the file-creation mask.
 // Returns an empty string on success; otherwise a description of what failed,
 // the old file is untouched and no temporary file is left behind.
 std::string ReplaceFileAtomically(const std::string& path, std::string_view content);

@@ -1,23 +1,20 @@
 #include "app/ApplicationFrame.wx.h"
 #include "app/Globals.wx.h"
 #include "app/LicenseText.h"
+#include "app/RegularFile.h"
 
 #include <wx/mimetype.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
-#include <fstream>
+#include <optional>
+#include <string>
 
 namespace {
 
-// The file's bytes as text: UTF-8 when they are, else one character per byte.
-wxString DecodeText(const std::string& bytes)
-{
-    wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
-    if (text.empty() && !bytes.empty())
-        text = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
-    return text;
-}
+// A licence of a few hundred kilobytes is already very long; the bound keeps
+// a huge or endless file from filling the dialog.
+constexpr size_t kLicenseFileLimit = size_t(4) << 20;
 
 } // namespace
 
@@ -38,10 +35,14 @@ void ApplicationFrame::OnLicense(wxCommandEvent&)
     // dialogs, so the text control is looked up in the dialog itself.
     if (auto* text = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(XRCID("ID_EULA")))) {
         text->Clear();
-        std::ifstream in(WorkingPath("license/license.txt").fn_str(), std::ios::binary);
-        if (in) {
-            for (const std::string& piece : ReadLicensePieces(in))
-                text->AppendText(DecodeText(piece));
+        const std::optional<std::string> bytes = ReadRegularTextFile(
+            std::string(WorkingPath("license/license.txt").fn_str()), kLicenseFileLimit);
+        if (bytes) {
+            // Decoded as a whole first: a character whose bytes straddle two
+            // pieces must not turn both pieces into Latin-1.
+            const std::string utf8 = LicenseTextAsUtf8(*bytes);
+            for (const std::string& piece : SplitLicensePieces(utf8))
+                text->AppendText(wxString::FromUTF8(piece.data(), piece.size()));
         }
         text->ShowPosition(0); // open at the top, not where the last append left it
     }

@@ -1,12 +1,18 @@
 #include "app/Settings.wx.h"
 
+#include "app/AtomicFile.h"
+#include "app/RegularFile.h"
 #include "app/SettingsDefaults.h"
 
 #include <wx/display.h>
 #include <wx/fileconf.h>
-#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/utils.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -25,13 +31,54 @@ settings::WallDefaults ConnectedWall()
     return settings::FirstRunWall(displays);
 }
 
+void AssertToStderr(const wxString& file, int line, const wxString&, const wxString& condition,
+                    const wxString&)
+{
+    std::fprintf(stderr, "pxw-manager: settings: %s(%d): \"%s\" does not hold\n",
+                 static_cast<const char*>(file.utf8_str()), line,
+                 static_cast<const char*>(condition.utf8_str()));
+}
+
+// While it lives, what the toolkit logs or asserts goes to stderr only. The
+// settings file's parser reports a damaged line through the log (and asserts
+// on some, a line "=" for one), and the GUI would turn either into a modal
+// box at every start (and one more after the main window has gone, keeping
+// the process alive until answered).
+class LogToStderrOnly {
+  public:
+    LogToStderrOnly()
+        : m_previous(wxLog::SetActiveTarget(&m_stderr)),
+          m_previousAssert(wxSetAssertHandler(AssertToStderr))
+    {
+    }
+    ~LogToStderrOnly()
+    {
+        wxSetAssertHandler(m_previousAssert);
+        wxLog::SetActiveTarget(m_previous);
+    }
+    LogToStderrOnly(const LogToStderrOnly&) = delete;
+    LogToStderrOnly& operator=(const LogToStderrOnly&) = delete;
+
+  private:
+    wxLogStderr m_stderr;
+    wxLog* m_previous;
+    wxAssertHandler_t m_previousAssert;
+};
+
+void Trace(const std::string& what)
+{
+    std::fprintf(stderr, "pxw-manager: settings: %s\n", what.c_str());
+}
+
 } // namespace
 
 PxwSettings::PxwSettings()
 {
-    wxString path = FilePath();
-    m_config = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, path, wxEmptyString,
-                                              wxCONFIG_USE_LOCAL_FILE);
+    const std::string path(FilePath().fn_str());
+    const std::string text = ReadRegularTextFile(path).value_or(std::string());
+    wxMemoryInputStream in(text.data(), text.size());
+    LogToStderrOnly quiet;
+    m_config = std::make_unique<wxFileConfig>(in, wxConvUTF8);
     m_config->SetPath(settings::kGroup);
 }
 
@@ -45,39 +92,64 @@ wxString PxwSettings::FilePath()
     return base + "/pxw-manager/pxw-manager.conf";
 }
 
-int32_t PxwSettings::Read(const char* key, int32_t fallback) const
+std::optional<int32_t> PxwSettings::Stored(const char* key) const
 {
-    long value = 0;
-    if (!m_config->Read(key, &value))
-        return fallback;
-    return static_cast<int32_t>(value);
+    LogToStderrOnly quiet;
+    wxString text;
+    if (!m_config->Read(key, &text))
+        return std::nullopt;
+    const std::optional<int32_t> value = settings::ParseStoredInteger(text.utf8_string());
+    if (!value)
+        Trace(std::string(key) + " is not a number, the default is used");
+    return value;
 }
 
-int32_t PxwSettings::StartupMode() const { return Read(settings::kStartupMode, 0); }
-int32_t PxwSettings::PxwMode() const { return Read(settings::kPxwMode, 0); }
+int32_t PxwSettings::StartupMode() const
+{
+    return Stored(settings::kStartupMode).value_or(0);
+}
+int32_t PxwSettings::PxwMode() const
+{
+    return Stored(settings::kPxwMode).value_or(0);
+}
 int32_t PxwSettings::Layout() const
 {
-    return m_config->HasEntry(settings::kLayout) ? Read(settings::kLayout, 0)
-                                                 : ConnectedWall().arrangement;
+    const std::optional<int32_t> stored = Stored(settings::kLayout);
+    return stored ? *stored : ConnectedWall().arrangement;
 }
 int32_t PxwSettings::Width() const
 {
-    return m_config->HasEntry(settings::kWidth) ? Read(settings::kWidth, 0) : ConnectedWall().width;
+    const std::optional<int32_t> stored = Stored(settings::kWidth);
+    return stored ? *stored : ConnectedWall().width;
 }
 int32_t PxwSettings::Height() const
 {
-    return m_config->HasEntry(settings::kHeight) ? Read(settings::kHeight, 0)
-                                                 : ConnectedWall().height;
+    const std::optional<int32_t> stored = Stored(settings::kHeight);
+    return stored ? *stored : ConnectedWall().height;
 }
 
 void PxwSettings::Write(int32_t startupMode, int32_t layout, int32_t width, int32_t height,
                         int32_t pxwMode)
 {
-    wxFileName::Mkdir(wxFileName(FilePath()).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    LogToStderrOnly quiet;
     m_config->Write(settings::kStartupMode, long(startupMode));
     m_config->Write(settings::kLayout, long(layout));
     m_config->Write(settings::kWidth, long(width));
     m_config->Write(settings::kHeight, long(height));
     m_config->Write(settings::kPxwMode, long(pxwMode));
-    m_config->Flush();
+
+    wxMemoryOutputStream out;
+    if (!m_config->Save(out, wxConvUTF8)) {
+        Trace("cannot format the settings");
+        return;
+    }
+    std::string text(out.GetLength(), '\0');
+    out.CopyTo(text.data(), text.size());
+
+    const std::string path(FilePath().fn_str());
+    std::error_code error;
+    std::filesystem::create_directories(DirectoryOfPath(path), error);
+    const std::string failure = ReplaceFileAtomically(path, text);
+    if (!failure.empty())
+        Trace("not saved: " + failure);
 }

@@ -4,14 +4,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class wxFileConfig;
 
 // The operator's five preferences in a settings file of the user's
 // configuration directory ($XDG_CONFIG_HOME/pxw-manager/pxw-manager.conf).
-// A value never stored reads as its first-run default.
+// A value never stored, or stored as something other than a 32-bit number,
+// reads as its first-run default. Reading and writing never show the
+// operator a message: a damaged or unreadable file, or a directory that
+// cannot be created or written, leaves a line on stderr and nothing else.
 class PxwSettings {
-public:
+  public:
     PxwSettings();
     ~PxwSettings();
 
@@ -24,12 +28,12 @@ public:
     int32_t Height() const;
 
     // Stores the five values in the order the close sequence writes them and
-    // flushes the file (replaced whole, never left half-written).
-    void Write(int32_t startupMode, int32_t layout, int32_t width, int32_t height,
-               int32_t pxwMode);
+    // writes the file (replaced whole, never left half-written); lines of the
+    // file that could not be read are written back as they were.
+    void Write(int32_t startupMode, int32_t layout, int32_t width, int32_t height, int32_t pxwMode);
 
-private:
-    int32_t Read(const char* key, int32_t fallback) const;
+  private:
+    std::optional<int32_t> Stored(const char* key) const;
 
     std::unique_ptr<wxFileConfig> m_config;
 };

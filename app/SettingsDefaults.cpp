@@ -1,6 +1,7 @@
 #include "app/SettingsDefaults.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 
 namespace settings {
@@ -14,8 +15,8 @@ struct Grid {
 // Columns x rows of the arrangement codes 0..7.
 constexpr Grid kGrids[] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 1}, {2, 2}, {3, 1}, {4, 1}};
 
-bool FormsGrid(const std::vector<DisplayRect>& displays, const Grid& grid, int originX,
-               int originY, int w, int h)
+bool FormsGrid(const std::vector<DisplayRect>& displays, const Grid& grid, int originX, int originY,
+               int w, int h)
 {
     if (static_cast<size_t>(grid.columns * grid.rows) != displays.size())
         return false;
@@ -50,9 +51,8 @@ WallDefaults FirstRunWall(const std::vector<DisplayRect>& displays)
     const int w = displays[0].width, h = displays[0].height;
     if (w <= 0 || h <= 0)
         return {0, kMaxMonitorWidth, kMaxMonitorHeight};
-    bool equal = std::all_of(displays.begin(), displays.end(), [&](const DisplayRect& d) {
-        return d.width == w && d.height == h;
-    });
+    bool equal = std::all_of(displays.begin(), displays.end(),
+                             [&](const DisplayRect& d) { return d.width == w && d.height == h; });
     if (equal) {
         int originX = INT_MAX, originY = INT_MAX;
         for (const DisplayRect& d : displays) {
@@ -65,6 +65,25 @@ WallDefaults FirstRunWall(const std::vector<DisplayRect>& displays)
         }
     }
     return Clamped(0, w, h);
+}
+
+std::optional<int32_t> ParseStoredInteger(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1); // from_chars takes a minus sign only
+        if (text.empty() || text.front() < '0' || text.front() > '9')
+            return std::nullopt;
+    }
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
 }
 
 } // namespace settings

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 // Key names and first-run values of the operator's preferences. The values
@@ -34,5 +36,11 @@ struct WallDefaults {
 // to the largest resolution the monitor page accepts. `displays[0]` is the
 // primary display.
 WallDefaults FirstRunWall(const std::vector<DisplayRect>& displays);
+
+// A stored value as a 32-bit integer: optional blanks around an optional sign
+// and decimal digits, nothing else. A hand-edited value that is not such a
+// number, or lies outside the 32-bit range, is no value at all, so the
+// setting falls back to its default instead of to a part of the text.
+std::optional<int32_t> ParseStoredInteger(std::string_view text);
 
 } // namespace settings

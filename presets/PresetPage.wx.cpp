@@ -30,6 +30,22 @@ std::vector<PresetWindow> WallWindows()
     return windows;
 }
 
+// The toolkit's log shows the report in a message box, which breaks lines only
+// at blanks: a name of some hundred characters would make it wider than the
+// screen, so the name is shown shortened in its middle, as is any other
+// unbroken run of text that is still too long (a deep folder).
+void ReportPresetNotCreated(const wxString& name, const std::string& path, const std::string& error)
+{
+    constexpr size_t kShownName = 40;
+    constexpr size_t kShownWord = 100;
+    wxString message = wxString::Format("Cannot create the preset file '%s' (%s).",
+                                        wxString::FromUTF8(path), wxString::FromUTF8(error));
+    const wxString shownName = ElideMiddle(name, kShownName);
+    if (shownName != name)
+        message.Replace(name, shownName);
+    wxLogError("%s", ElideLongWords(message, kShownWord));
+}
+
 void SetRadioOff(const char* name)
 {
     if (auto* radio = FindControl<wxRadioButton>(name))
@@ -57,8 +73,7 @@ void ApplicationFrame::OnAddPreset(wxCommandEvent&)
     const std::string path = PresetFilePath(directory, name);
     const std::string error = WritePresetFile(path, FormatPreset(g_pxwMode, WallWindows()));
     if (!error.empty()) {
-        wxLogError("Cannot create the preset file '%s' (%s).", wxString::FromUTF8(path),
-                   wxString::FromUTF8(error));
+        ReportPresetNotCreated(nameField->GetValue(), path, error);
         return;
     }
 

@@ -29,3 +29,27 @@ int ShowPresetMessage(const wxString& text, const wxString& caption, long style)
 {
     return wxMessageDialog(g_appFrame, text, caption, style).ShowModal();
 }
+
+wxString ElideMiddle(const wxString& text, size_t longest)
+{
+    if (text.length() <= longest || longest < 3)
+        return text;
+    const size_t head = (longest - 1) / 2;
+    const size_t tail = longest - 1 - head;
+    return text.Left(head) + wxUniChar(0x2026) + text.Right(tail);
+}
+
+wxString ElideLongWords(const wxString& text, size_t longest)
+{
+    wxString fitted;
+    wxString word;
+    for (const wxUniChar c : text) {
+        if (c == ' ' || c == '\n' || c == '\t') {
+            fitted += ElideMiddle(word, longest) + c;
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return fitted + ElideMiddle(word, longest);
+}

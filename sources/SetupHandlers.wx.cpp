@@ -154,7 +154,11 @@ void ApplicationFrame::OnSetupApply(wxCommandEvent&)
         return;
 
     SourceEntry& row = (*g_sourceTable)[n];
-    row.address = AddressFromWx(address);
+    // An address the operator left as it was shown keeps the row's bytes: one
+    // loaded in another 8-bit encoding is shown as Latin-1, and storing that
+    // text as UTF-8 would change the path it names.
+    if (address != AddressToWx(row.address))
+        row.address = AddressFromWx(address);
     // With no entry selected (a row of a type the choice does not list is
     // shown), the row keeps its type rather than becoming a code of none.
     auto* choice = FindControl<wxChoice>("ID_SETUP_TYPE");

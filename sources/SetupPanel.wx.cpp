@@ -7,9 +7,22 @@
 
 #include <wx/listctrl.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kIconSize = 16;
+
+// A fully transparent icon of the list's size. A bitmap made only from a
+// size has undefined pixels, which the list would show as noise.
+wxBitmap BlankIcon()
+{
+    wxImage blank(kIconSize, kIconSize, true);
+    blank.InitAlpha();
+    unsigned char* alpha = blank.GetAlpha();
+    std::fill(alpha, alpha + kIconSize * kIconSize, wxIMAGE_ALPHA_TRANSPARENT);
+    return wxBitmap(blank);
+}
 
 // An icon of the list's size; an unreadable file (already reported by the
 // image loader) gives a blank one so that the indices keep their meaning.
@@ -17,7 +30,7 @@ wxBitmap ListIcon(const wxString& file)
 {
     wxIcon icon(file, wxBITMAP_TYPE_ICO);
     if (!icon.IsOk())
-        return wxBitmap(kIconSize, kIconSize);
+        return BlankIcon();
     wxBitmap bitmap(icon);
     if (bitmap.GetWidth() != kIconSize || bitmap.GetHeight() != kIconSize) {
         wxImage image = bitmap.ConvertToImage();

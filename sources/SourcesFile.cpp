@@ -2,6 +2,7 @@
 
 #include "app/AtomicFile.h"
 #include "app/LeadingInteger.h"
+#include "app/RegularFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include <fcntl.h>
@@ -55,7 +55,6 @@ std::string_view TrimAddress(std::string_view text)
     text = text.substr(0, end + 1);
     return text.substr(text.find_first_not_of(' '));
 }
-
 
 // A sources file that is a symbolic link (kept with other configuration
 // elsewhere) is replaced at the place it points to, so the link stays.
@@ -158,10 +157,10 @@ std::string FormatSources(const SourceTable& table)
 
 std::vector<int> LoadSourcesFrom(const std::string& path, SourceTable& table)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const std::optional<std::string> text = ReadRegularTextFile(path);
+    if (!text)
         return {};
-    return ReadSources(in, table);
+    return ReadSourcesText(*text, table);
 }
 
 std::string SaveSourcesTo(const std::string& requestedPath, const SourceTable& table)

@@ -49,8 +49,9 @@ std::vector<int> LoadSourcesFrom(const std::string& path, SourceTable& table);
 // Replaces the file at `path` with FormatSources(table) so that the file is
 // always either the old one or the new one, whatever happens meanwhile: the
 // text goes to a temporary file in the same directory, is flushed to disk,
-// and is then renamed over `path`. The result gets the permissions of a
-// newly created file (0666 reduced by the file-creation mask). Returns an
+// and is then renamed over `path`. The result keeps the permissions of the
+// file it replaces; a new file gets 0666 reduced by the file-creation mask,
+// as a file the program creates does. Returns an
 // empty string on success, else a description of what failed; the old file
 // is then untouched.
 std::string SaveSourcesTo(const std::string& path, const SourceTable& table);

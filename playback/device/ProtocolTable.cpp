@@ -1,7 +1,8 @@
 #include "playback/device/ProtocolTable.h"
 
+#include "app/RegularFile.h"
+
 #include <charconv>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -92,10 +93,10 @@ ProtocolTable ProtocolTable::ParseText(const std::string& text)
 
 ProtocolTable ProtocolTable::Load(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const std::optional<std::string> text = ReadRegularTextFile(path);
+    if (!text)
         return ProtocolTable();
-    return Parse(in);
+    return ParseText(*text);
 }
 
 const ProtocolEntry* ProtocolTable::Find(uint32_t code) const

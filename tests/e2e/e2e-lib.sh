@@ -33,6 +33,8 @@ e2e_fail() {
 e2e_start_display() {
   local size=${1:-1920x1200}
   local n
+  # PXW_E2E_DISPLAYS: the display numbers these tests may take, when several
+  # test runs share the machine.
   for n in ${PXW_E2E_DISPLAYS:-$(seq 200 400)}; do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
     Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &

@@ -424,4 +424,38 @@ TEST_F(PresetPageTest, PresetRadioButtonsExcludeEachOther)
     }
 }
 
+// The report of a name too long for the file system fits on the screen: the
+// message box breaks lines only at blanks, so no unbroken run of it may be
+// wider than a screen; the name shows its start and its end.
+TEST_F(PresetPageTest, TheReportOfATooLongNameFitsOnTheScreen)
+{
+    struct Case {
+        const char* what;
+        wxString name;
+    } cases[] = {
+        {"ASCII", wxString('n', 120) + "-start" + wxString('m', 130) + "-end"},
+        {"accented letters", wxString(wxUniChar(0xe9), 200) + "-end"},
+        {"far beyond the limit", wxString('x', 1000)},
+    };
+    const int screenWidth = wxGetDisplaySize().x;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log->messages.clear();
+        AddPreset(c.name);
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_EQ(Text("ID_PRESET_NAME"), c.name);
+        ASSERT_EQ(1u, log->messages.size());
+        const wxString& message = log->messages.front();
+        EXPECT_TRUE(message.Contains("Cannot create the preset file '")) << message;
+        EXPECT_TRUE(message.Contains(c.name.Left(19))) << message;
+        EXPECT_TRUE(message.Contains(c.name.Right(20) + ".preset")) << message;
+        int widest = 0;
+        for (const wxString& word : wxSplit(message, ' ')) {
+            widest = std::max(widest, g_appFrame->GetTextExtent(word).x);
+        }
+        EXPECT_LT(widest, screenWidth / 2) << message;
+        EXPECT_EQ(PresetFolder(), std::vector<std::string>{});
+    }
+}
+
 } // namespace

@@ -88,9 +88,9 @@ TEST_F(GuiTest, TabsShowExactlyOnePage)
         const char* button;
         wxPanel** page;
     } steps[] = {
-        {"ID_PRESET_TAB", &g_presetPanel}, {"ID_ABOUT_TAB", &g_aboutPanel},
-        {"ID_ABOUT_TAB", &g_aboutPanel},   {"ID_HELP_TAB", &g_helpPanel},
-        {"ID_SETUP_TAB", &g_setupPanel},   {"ID_HELP_TAB", &g_helpPanel},
+        {"ID_PRESET_TAB", &g_presetPanel},  {"ID_ABOUT_TAB", &g_aboutPanel},
+        {"ID_ABOUT_TAB", &g_aboutPanel},    {"ID_HELP_TAB", &g_helpPanel},
+        {"ID_SETUP_TAB", &g_setupPanel},    {"ID_HELP_TAB", &g_helpPanel},
         {"ID_MONITOR_DONE", &g_setupPanel},
     };
     for (const Step& step : steps) {
@@ -156,7 +156,7 @@ TEST_F(GuiTest, ExitCommandClosesTheProgram)
 }
 
 class StoredSettingsTest : public GuiTest {
-protected:
+  protected:
     void PrepareWorkingDir() override
     {
         WriteSettings("[SOFTWARE/Ostrel/PXW]\nStartupMode=2\nLayout=4\nWidth=1024\n"
@@ -177,13 +177,13 @@ TEST_F(StoredSettingsTest, AreReadAtStartAndTheNextCloseStoresThemBack)
 
     CloseMainWindow();
     const std::string text = ReadWholeFile(ConfigFile());
-    for (const char* line : {"StartupMode=1\n", "Layout=4\n", "Width=1024\n", "Height=768\n",
-                             "PXWMode=1\n"})
+    for (const char* line :
+         {"StartupMode=1\n", "Layout=4\n", "Width=1024\n", "Height=768\n", "PXWMode=1\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
 }
 
 class LicenseTest : public GuiTest {
-protected:
+  protected:
     wxString ShownLicense()
     {
         wxString shown;
@@ -216,4 +216,32 @@ TEST_F(LicenseTest, MissingFileGivesAnEmptyText)
 {
     std::remove(WorkFile("license/license.txt").c_str());
     EXPECT_EQ(ShownLicense(), "");
+}
+
+TEST_F(LicenseTest, TheFileIsDecodedWholeBeforeItIsCutIntoPieces)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        wxString shown;
+    } cases[] = {
+        // Characters of 2, 3 and 4 bytes whose bytes a piece of 4999 bytes
+        // would split.
+        {"2-byte character across the boundary", std::string(4998, 'a') + "\xc3\xa9" + "b\n",
+         wxString(4998, 'a') + wxString::FromUTF8("\xc3\xa9") + "b\n"},
+        {"3-byte character across the boundary", std::string(4997, 'a') + "\xe2\x82\xac" + "b\n",
+         wxString(4997, 'a') + wxString::FromUTF8("\xe2\x82\xac") + "b\n"},
+        {"4-byte character across the boundary",
+         "first\n" + std::string(4998, 'a') + "\xf0\x9f\x93\x9c" + "b\n",
+         "first\n" + wxString(4998, 'a') + wxString::FromUTF8("\xf0\x9f\x93\x9c") + "b\n"},
+        {"Latin-1 file with a long line", "Caf\xe9\n" + std::string(6000, '\xe9') + "\n",
+         wxString::FromUTF8("Caf\xc3\xa9\n") + wxString(6000, wxUniChar(0xe9)) + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteWholeFile(WorkFile("license/license.txt"), c.bytes);
+        const wxString shown = ShownLicense();
+        EXPECT_EQ(shown.length(), c.shown.length());
+        EXPECT_TRUE(shown == c.shown);
+    }
 }

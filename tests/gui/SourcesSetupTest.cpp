@@ -18,6 +18,7 @@
 #include <wx/listctrl.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -459,6 +460,79 @@ TEST_F(SourcesLatin1FileTest, AnAddressThatIsNotUtf8IsShownNotLost)
     EXPECT_EQ(Row(6).address, "/srv/caf\xe9.mp4");
     SelectRow(6);
     EXPECT_EQ(Text("ID_SETUP_IP"), wxString::FromUTF8("/srv/caf\xc3\xa9.mp4"));
+}
+
+// Apply writes an address the operator did not edit back byte for byte, also
+// when its bytes are not UTF-8; an edited one is stored as the text typed.
+TEST_F(SourcesLatin1FileTest, ApplyKeepsTheBytesOfAnAddressThatWasNotEdited)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        std::string address;
+        int32_t type, channel;
+    } cases[] = {
+        {"nothing changed", [] {}, "/srv/caf\xe9.mp4", 16, 0},
+        {"channel changed", [this] { SetText("ID_SETUP_CHANNEL", "7"); }, "/srv/caf\xe9.mp4", 16,
+         7},
+        {"type shown again after another row",
+         [this] {
+             SelectRow(2);
+             SelectRow(6);
+             SetText("ID_SETUP_CHANNEL", "3");
+         },
+         "/srv/caf\xe9.mp4", 16, 3},
+        {"address edited", [this] { SetText("ID_SETUP_IP", Text("ID_SETUP_IP") + "x"); },
+         "/srv/caf\xc3\xa9.mp4x", 16, 0},
+    };
+    const std::string original = ReadWholeFile(WorkFile("sources.pxw"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteWholeFile(WorkFile("sources.pxw"), original);
+        SourceEntry& row = (*g_sourceTable)[6];
+        row = Used(16, 0, "/srv/caf\xe9.mp4");
+        SelectRow(6);
+        c.edit();
+        Click("ID_SETUP_APPLY");
+        EXPECT_EQ(c.address, Row(6).address);
+        EXPECT_EQ(c.type, Row(6).type);
+        EXPECT_EQ(c.channel, Row(6).channel);
+        EXPECT_EQ(FormatSourcesLine(6, Used(c.type, c.channel, c.address)), SourcesFile());
+    }
+}
+
+// Without the two camera icons the input list still has its two images, each
+// a defined, fully transparent 16 x 16 picture.
+class SourcesWithoutIconsTest : public SourcesSetupTest {
+  protected:
+    void PrepareWorkingDir() override
+    {
+        SourcesSetupTest::PrepareWorkingDir();
+        std::filesystem::remove(WorkFile("cam_on.ico"));
+        std::filesystem::remove(WorkFile("cam_off.ico"));
+    }
+};
+
+TEST_F(SourcesWithoutIconsTest, MissingIconsAreBlank)
+{
+    ASSERT_NE(g_sourceIcons, nullptr);
+    ASSERT_EQ(2, g_sourceIcons->GetImageCount());
+    for (int index : {kUsedIcon, kFreeIcon}) {
+        SCOPED_TRACE(index);
+        const wxImage image = g_sourceIcons->GetBitmap(index).ConvertToImage();
+        ASSERT_TRUE(image.IsOk());
+        EXPECT_EQ(16, image.GetWidth());
+        EXPECT_EQ(16, image.GetHeight());
+        int opaque = 0;
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            for (int x = 0; x < image.GetWidth(); ++x) {
+                if (!image.IsTransparent(x, y))
+                    ++opaque;
+            }
+        }
+        EXPECT_EQ(0, opaque) << "pixels that are not transparent";
+    }
+    EXPECT_EQ(kFreeIcon, Icon(0));
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <optional>
 
 TEST(LeadingInteger, ReadsLikeTheOperatorExpects)
 {
@@ -12,11 +12,22 @@ TEST(LeadingInteger, ReadsLikeTheOperatorExpects)
         const char* text;
         int32_t value;
     } cases[] = {
-        {"", 0},           {"abc", 0},         {"7x", 7},           {"  42", 42},
-        {"\t-3", -3},      {"+15", 15},        {"80x", 80},         {"1920", 1920},
-        {"- 5", 0},        {"--5", 0},         {"12 34", 12},       {"0x10", 0},
-        {"99999999999", 2147483647},           {"-99999999999", -2147483647 - 1},
-        {"2147483647", 2147483647},            {"-2147483648", -2147483647 - 1},
+        {"", 0},
+        {"abc", 0},
+        {"7x", 7},
+        {"  42", 42},
+        {"\t-3", -3},
+        {"+15", 15},
+        {"80x", 80},
+        {"1920", 1920},
+        {"- 5", 0},
+        {"--5", 0},
+        {"12 34", 12},
+        {"0x10", 0},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483647 - 1},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseLeadingInteger(c.text), c.value) << '"' << c.text << '"';
@@ -26,8 +37,7 @@ TEST(LicenseText, LongLinesArriveInPiecesThatMakeTheWholeText)
 {
     std::string longLine(12000, 'x');
     std::string text = "first\n" + longLine + "\nlast without newline";
-    std::istringstream in(text);
-    auto pieces = ReadLicensePieces(in);
+    auto pieces = SplitLicensePieces(text);
 
     std::string joined;
     for (const auto& piece : pieces) {
@@ -42,8 +52,53 @@ TEST(LicenseText, LongLinesArriveInPiecesThatMakeTheWholeText)
 
 TEST(LicenseText, EmptyInputGivesNothing)
 {
-    std::istringstream in("");
-    EXPECT_TRUE(ReadLicensePieces(in).empty());
+    EXPECT_TRUE(SplitLicensePieces("").empty());
+    EXPECT_EQ("", LicenseTextAsUtf8(""));
+}
+
+TEST(LicenseText, PiecesCountCharactersAndEndOnTheirBoundaries)
+{
+    // A character of 2, 3 and 4 bytes at the place where a piece of 4999
+    // bytes would end.
+    for (const std::string character : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x93\x9c"}) {
+        SCOPED_TRACE(character);
+        const std::string text = std::string(4998, 'a') + character + "tail\n";
+        const auto pieces = SplitLicensePieces(text);
+        ASSERT_EQ(2u, pieces.size());
+        EXPECT_EQ(std::string(4998, 'a') + character, pieces[0]);
+        EXPECT_EQ("tail\n", pieces[1]);
+    }
+    // 4999 characters of two bytes each make one piece.
+    std::string wide;
+    for (int i = 0; i < 5000; ++i)
+        wide += "\xc3\xa9";
+    const auto pieces = SplitLicensePieces(wide);
+    ASSERT_EQ(2u, pieces.size());
+    EXPECT_EQ(2u * 4999, pieces[0].size());
+    EXPECT_EQ("\xc3\xa9", pieces[1]);
+}
+
+TEST(LicenseText, TheFileIsDecodedAsAWhole)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string utf8;
+    } cases[] = {
+        {"ASCII", "plain\n", "plain\n"},
+        {"UTF-8", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\x9c\n",
+         "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\x9c\n"},
+        {"Latin-1", "caf\xe9 \xa9\n", "caf\xc3\xa9 \xc2\xa9\n"},
+        // One byte that is not UTF-8 makes the whole file Latin-1, also the
+        // lines that would be UTF-8 alone.
+        {"UTF-8 with one stray byte", "\xc3\xa9\n\xff\n", "\xc3\x83\xc2\xa9\n\xc3\xbf\n"},
+        {"cut sequence at the end", "a\xe2\x82", "a\xc3\xa2\xc2\x82"},
+        {"overlong form", "\xc0\xaf", "\xc3\x80\xc2\xaf"},
+        {"surrogate", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.utf8, LicenseTextAsUtf8(c.bytes)) << c.what;
 }
 
 TEST(FirstRunWall, MatchesTheConnectedGridOrFallsBackToOneMonitor)
@@ -59,15 +114,29 @@ TEST(FirstRunWall, MatchesTheConnectedGridOrFallsBackToOneMonitor)
         {"one large monitor is clamped", {{0, 0, 2560, 1440}}, 0, 1920, 1200},
         {"two side by side", {{0, 0, 1024, 768}, {1024, 0, 1024, 768}}, 4, 1024, 768},
         {"two stacked, primary below", {{0, 768, 1024, 768}, {0, 0, 1024, 768}}, 1, 1024, 768},
-        {"2 x 2", {{0, 0, 800, 600}, {800, 0, 800, 600}, {0, 600, 800, 600}, {800, 600, 800, 600}},
-         5, 800, 600},
-        {"four in a row", {{0, 0, 640, 480}, {640, 0, 640, 480}, {1280, 0, 640, 480}, {1920, 0, 640, 480}},
-         7, 640, 480},
-        {"three in a column", {{0, 0, 640, 480}, {0, 480, 640, 480}, {0, 960, 640, 480}}, 2, 640, 480},
+        {"2 x 2",
+         {{0, 0, 800, 600}, {800, 0, 800, 600}, {0, 600, 800, 600}, {800, 600, 800, 600}},
+         5,
+         800,
+         600},
+        {"four in a row",
+         {{0, 0, 640, 480}, {640, 0, 640, 480}, {1280, 0, 640, 480}, {1920, 0, 640, 480}},
+         7,
+         640,
+         480},
+        {"three in a column",
+         {{0, 0, 640, 480}, {0, 480, 640, 480}, {0, 960, 640, 480}},
+         2,
+         640,
+         480},
         {"unequal sizes", {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, 0, 1920, 1080},
         {"a gap between them", {{0, 0, 1024, 768}, {1100, 0, 1024, 768}}, 0, 1024, 768},
         {"overlapping mirrors", {{0, 0, 1024, 768}, {0, 0, 1024, 768}}, 0, 1024, 768},
-        {"L shape of three", {{0, 0, 800, 600}, {800, 0, 800, 600}, {0, 600, 800, 600}}, 0, 800, 600},
+        {"L shape of three",
+         {{0, 0, 800, 600}, {800, 0, 800, 600}, {0, 600, 800, 600}},
+         0,
+         800,
+         600},
     };
     for (const Case& c : cases) {
         auto wall = settings::FirstRunWall(c.displays);
@@ -75,4 +144,33 @@ TEST(FirstRunWall, MatchesTheConnectedGridOrFallsBackToOneMonitor)
         EXPECT_EQ(wall.width, c.width) << c.what;
         EXPECT_EQ(wall.height, c.height) << c.what;
     }
+}
+
+TEST(StoredSettings, OnlyWholeThirtyTwoBitNumbersAreValues)
+{
+    struct Case {
+        const char* text;
+        std::optional<int32_t> value;
+    } cases[] = {
+        {"0", 0},
+        {"1920", 1920},
+        {" 42\t", 42},
+        {"-3", -3},
+        {"+15", 15},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1 2", std::nullopt},
+        {"0x10", std::nullopt},
+        {"+-5", std::nullopt},
+        {"++5", std::nullopt},
+        {"-", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"99999999999", std::nullopt},
+        {"1.5", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value, settings::ParseStoredInteger(c.text)) << '"' << c.text << '"';
 }

@@ -124,12 +124,12 @@ TEST(SourcesFileSave, FailuresToCreateOrReplaceKeepTheOldFileWhole)
     EXPECT_EQ(2u, FileNamesIn(dir.path()).size());
 }
 
-TEST(SourcesFileSave, ResultHasTheDefaultPermissionsOfANewFile)
+TEST(SourcesFileSave, ANewFileHasTheDefaultPermissionsOfANewFile)
 {
-    TempDir dir;
-    const std::string path = dir.file("sources.pxw");
     for (mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
         Umask umask(mask);
+        TempDir dir;
+        const std::string path = dir.file("sources.pxw");
         ASSERT_EQ("", SaveSourcesTo(path, FullTable('p')));
         struct stat info {};
         ASSERT_EQ(0, ::stat(path.c_str(), &info));
