@@ -208,6 +208,7 @@ int32_t DeviceSource::Open(const ProtocolEntry& entry, const std::string& url, u
     // Owned here, not by the session: the elements' callbacks own the
     // session, and the session owning them would keep them alive forever.
     m_elements = chain.elements;
+    m_feed = chain.feed;
     if (!AddAndLink(m_bin.get(), chain.elements))
         return kDeviceRefused;
     g_signal_connect_data(chain.output, "pad-added", G_CALLBACK(OnStreamAdded),
@@ -246,6 +247,8 @@ void DeviceSource::EndSession()
     std::shared_ptr<Session> session = std::move(m_session);
     std::vector<gstx::ElementRef> elements = std::move(m_elements);
     m_elements.clear();
+    // Stops handing datagrams to the elements before they stop.
+    m_feed.reset();
     if (!session)
         return;
     // Stopped first, so no streaming thread adds an output meanwhile; held

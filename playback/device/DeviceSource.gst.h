@@ -4,6 +4,7 @@
 #include "playback/gstreamer/CancelSubscription.gst.h"
 #include "playback/gstreamer/GstFilterBase.gst.h"
 #include "playback/gstreamer/GstRef.gst.h"
+#include "playback/gstreamer/UdpFeed.gst.h"
 
 #include <chrono>
 #include <memory>
@@ -79,6 +80,7 @@ class DeviceSource : public gstx::GstFilterBase,
     std::string m_tablePath;
     std::shared_ptr<Session> m_session;
     std::vector<gstx::ElementRef> m_elements; // of the current session
+    std::shared_ptr<gstx::UdpFeed> m_feed;    // of the current session, if any
     std::shared_ptr<CancelState> m_cancelState;
     gstx::CancelSubscription m_cancel;
 
