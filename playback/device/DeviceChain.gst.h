@@ -17,8 +17,8 @@ namespace device {
 struct DeviceChain {
     std::vector<gstx::ElementRef> elements;
     GstElement* output = nullptr;
-    // The chain's UDP socket, when it reads one; its first element is the
-    // feed's source. Kept as long as the elements are in use.
+    // The chain's share of a UDP port, when it reads one; its first element
+    // is the feed's source. Kept as long as the elements are in use.
     std::shared_ptr<gstx::UdpFeed> feed;
 };
 

@@ -247,7 +247,7 @@ void DeviceSource::EndSession()
     std::shared_ptr<Session> session = std::move(m_session);
     std::vector<gstx::ElementRef> elements = std::move(m_elements);
     m_elements.clear();
-    // Stops handing datagrams to the elements before they stop.
+    // Leaves the port first: other graphs may go on listening there.
     m_feed.reset();
     if (!session)
         return;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -155,6 +156,17 @@ void UdpReceiver::HandOut(GstBuffer* datagram)
 
 namespace {
 
+struct Receivers {
+    std::mutex mutex;
+    std::map<std::string, std::weak_ptr<UdpReceiver>> open; // by "address:port"
+};
+
+Receivers& OpenReceivers()
+{
+    static Receivers receivers;
+    return receivers;
+}
+
 ElementRef MakeFeedSource(GstCaps* caps)
 {
     ElementRef source = MakeElement("appsrc");
@@ -193,9 +205,19 @@ std::unique_ptr<UdpFeed> UdpFeed::Open(const std::string& uri, bool anyInterface
     }
     const std::string key = std::string(address ? address.get() : "") + ":" + std::to_string(port);
 
-    std::shared_ptr<UdpReceiver> receiver = UdpReceiver::Start(udpSource, key);
-    if (!receiver)
-        return nullptr;
+    Receivers& receivers = OpenReceivers();
+    std::lock_guard<std::mutex> lock(receivers.mutex);
+    for (auto it = receivers.open.begin(); it != receivers.open.end();)
+        it = it->second.expired() ? receivers.open.erase(it) : std::next(it);
+    std::shared_ptr<UdpReceiver> receiver;
+    if (auto found = receivers.open.find(key); found != receivers.open.end())
+        receiver = found->second.lock();
+    if (!receiver) {
+        receiver = UdpReceiver::Start(udpSource, key);
+        if (!receiver)
+            return nullptr;
+        receivers.open[key] = receiver;
+    }
     receiver->Add(source);
     return std::unique_ptr<UdpFeed>(new UdpFeed(receiver, source));
 }
