@@ -25,8 +25,10 @@ enum DeviceStatus : int32_t {
     kDeviceBadMode = 7,         // SetMode with a value below 1
 };
 
-// How long Connect waits for a device to deliver a negotiated stream.
-constexpr std::chrono::milliseconds kConnectWait{5000};
+// How long Connect waits for a device to deliver a negotiated stream: a
+// motion-triggered camera sends its first picture only when something
+// moves. The cancellation ends the wait at once.
+constexpr std::chrono::milliseconds kConnectWait{30000};
 
 // The device source ("Ostrel Source"): a bin that reaches a camera or
 // encoder over the transport its protocol code names in protocols.txt (read
