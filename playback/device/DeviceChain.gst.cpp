@@ -47,18 +47,21 @@ DeviceChain HttpMjpeg(const std::string& url)
 DeviceChain UdpTs(const std::string& url, uint32_t ipv4)
 {
     DeviceChain chain;
-    gstx::ElementRef source = gstx::MakeElement("udpsrc");
     gstx::ElementRef demux = gstx::MakeElement("tsdemux");
-    if (!source || !demux)
+    if (!demux)
         return chain;
-    g_object_set(source.get(), "uri", url.c_str(), nullptr);
-    // A unicast sender sends to us: listen on the port whatever its address.
-    if (!IsMulticastIpv4(ipv4))
-        g_object_set(source.get(), "address", "0.0.0.0", nullptr);
     gstx::CapsPtr caps(gst_caps_from_string("video/mpegts, systemstream=(boolean)true"));
-    g_object_set(source.get(), "caps", caps.get(), nullptr);
+    // The feed's queue keeps the socket's thread apart from demuxing,
+    // decoding and the renderer's wait for each picture's time: read only
+    // between pictures, the socket overflows and a 25-a-second stream shows
+    // a few pictures a second.
+    std::shared_ptr<gstx::UdpFeed> feed =
+        gstx::UdpFeed::Open(url, !IsMulticastIpv4(ipv4), caps.get());
+    if (!feed)
+        return chain;
     chain.output = demux.get();
-    chain.elements = {source, demux};
+    chain.elements = {gstx::ElementRef::AddRef(feed->Source()), demux};
+    chain.feed = std::move(feed);
     return chain;
 }
 

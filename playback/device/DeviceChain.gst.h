@@ -2,7 +2,9 @@
 
 #include "playback/device/ProtocolTable.h"
 #include "playback/gstreamer/GstRef.gst.h"
+#include "playback/gstreamer/UdpFeed.gst.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,13 +17,17 @@ namespace device {
 struct DeviceChain {
     std::vector<gstx::ElementRef> elements;
     GstElement* output = nullptr;
+    // The chain's share of a UDP port, when it reads one; its first element
+    // is the feed's source. Kept as long as the elements are in use.
+    std::shared_ptr<gstx::UdpFeed> feed;
 };
 
 // rtspsrc for rtsp (RTP over TCP only) / rtsp-udp (RTP over UDP, or TCP
 // when the server refuses UDP); souphttpsrc ! multipartdemux for http-mjpeg;
-// udpsrc ! tsdemux for udp-ts (a multicast group is joined, any other
+// a UDP feed ! tsdemux for udp-ts (a multicast group is joined, any other
 // address listens on the port on every interface). Empty when an element is
-// missing. `ipv4` is the device's address in network byte order.
+// missing or the port cannot be opened. `ipv4` is the device's address in
+// network byte order.
 DeviceChain BuildDeviceChain(Transport transport, const std::string& url, uint32_t ipv4);
 
 } // namespace device

@@ -260,6 +260,7 @@ int32_t DeviceSource::Open(Transport transport, const std::string& url, uint32_t
     m_elements = chain.elements;
     if (transport == Transport::Rtsp)
         SetErrorFilter(m_bin.get(), KeepTransportRefusal(chain.output, m_session));
+    m_feed = chain.feed;
     if (!AddAndLink(m_bin.get(), chain.elements))
         return kDeviceRefused;
     g_signal_connect_data(chain.output, "pad-added", G_CALLBACK(OnStreamAdded),
@@ -301,6 +302,8 @@ void DeviceSource::EndSession()
     std::shared_ptr<Session> session = std::move(m_session);
     std::vector<gstx::ElementRef> elements = std::move(m_elements);
     m_elements.clear();
+    // Leaves the port first: other graphs may go on listening there.
+    m_feed.reset();
     if (!session)
         return;
     SetErrorFilter(m_bin.get(), nullptr);

@@ -4,6 +4,7 @@
 #include "playback/gstreamer/CancelSubscription.gst.h"
 #include "playback/gstreamer/GstFilterBase.gst.h"
 #include "playback/gstreamer/GstRef.gst.h"
+#include "playback/gstreamer/UdpFeed.gst.h"
 
 #include <chrono>
 #include <memory>
@@ -24,8 +25,10 @@ enum DeviceStatus : int32_t {
     kDeviceBadMode = 7,         // SetMode with a value below 1
 };
 
-// How long Connect waits for a device to deliver a negotiated stream.
-constexpr std::chrono::milliseconds kConnectWait{5000};
+// How long Connect waits for a device to deliver a negotiated stream: a
+// motion-triggered camera sends its first picture only when something
+// moves. The cancellation ends the wait at once.
+constexpr std::chrono::milliseconds kConnectWait{30000};
 
 // The device source ("Ostrel Source"): a bin that reaches a camera or
 // encoder over the transport its protocol code names in protocols.txt (read
@@ -82,6 +85,7 @@ class DeviceSource : public gstx::GstFilterBase,
     std::string m_tablePath;
     std::shared_ptr<Session> m_session;
     std::vector<gstx::ElementRef> m_elements; // of the current session
+    std::shared_ptr<gstx::UdpFeed> m_feed;    // of the current session, if any
     std::shared_ptr<CancelState> m_cancelState;
     gstx::CancelSubscription m_cancel;
 

@@ -105,9 +105,10 @@ class GraphState {
 };
 
 // How long the backend waits for a source's streams and for a decoder to
-// expose its outputs: long enough for a slow camera's key frame, short
-// enough that a dead one cannot hold a worker for long.
-constexpr std::chrono::milliseconds kStreamWait{10000};
+// expose its outputs, which needs a key frame: encoders send one every ten
+// seconds and more. A dead camera holds only its own worker meanwhile, and
+// Stop ends the wait at once.
+constexpr std::chrono::milliseconds kStreamWait{30000};
 
 // The graph state attached to a pipeline made by this backend, or null.
 std::shared_ptr<GraphState> GraphStateOf(GstElement* pipeline);

@@ -26,6 +26,8 @@ void ConfigureNetworkSource(GstElement* element)
         g_object_set(element, "latency", kRtspLatencyMs, "tcp-timeout", timeoutUs, nullptr);
     } else if (IsA(element, "GstSoupHTTPSrc")) {
         g_object_set(element, "timeout", kNetworkTimeoutSeconds, nullptr);
+    } else if (IsA(element, "GstUDPSrc")) {
+        g_object_set(element, "buffer-size", kUdpReceiveBufferBytes, nullptr);
     }
 }
 

@@ -7,15 +7,21 @@ namespace gstx {
 // Jitter buffer of the RTSP sources: short, because every picture waits this
 // long before it is shown (the element's default is two seconds).
 constexpr guint kRtspLatencyMs = 200;
-// A camera that accepts a connection but never answers is given up after
-// this long by the elements themselves (their defaults are 15 to 20 s).
-constexpr guint kNetworkTimeoutSeconds = 5;
+// A camera that sends nothing for this long is given up by the elements
+// themselves (their defaults are 15 to 20 s). Generous: a motion-triggered
+// camera keeps quiet until something moves, and Stop ends the wait at once.
+constexpr guint kNetworkTimeoutSeconds = 60;
+
+// Receive buffer of a UDP socket carrying video: a second of an 8 Mbit/s
+// stream and more, so the bursts of a key frame are not lost while the
+// reading thread is busy. The kernel caps it at net.core.rmem_max.
+constexpr gint kUdpReceiveBufferBytes = 4 * 1024 * 1024;
 
 // True for rtspsrc and anything derived from it (the axrtpu source).
 bool IsRtspSource(GstElement* element);
 
-// Applies the settings above to an RTSP or HTTP source; other elements are
-// left as they are.
+// Applies the settings above to an RTSP, HTTP or UDP source; other elements
+// are left as they are.
 void ConfigureNetworkSource(GstElement* element);
 
 } // namespace gstx

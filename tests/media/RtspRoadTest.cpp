@@ -273,7 +273,7 @@ TEST_F(RtspRoad, CancelEndsAPendingConnectionOnEveryRoad)
         attempt.cancel->Cancel();
         EXPECT_LT(SecondsSince(cancelStart), 0.5) << c.name << ": Cancel itself blocked";
         EXPECT_FALSE(result.get()) << c.name;
-        // Far below the five seconds the connection would wait otherwise.
+        // Far below the thirty seconds the connection would wait otherwise.
         EXPECT_LT(SecondsSince(start), 2.0) << c.name;
     }
 }
