@@ -4,6 +4,7 @@
 #include "app/Globals.wx.h"
 #include "app/Settings.wx.h"
 #include "playback/IPPanel.wx.h"
+#include "playback/TeardownQueue.h"
 #include "presets/PresetPage.wx.h"
 #include "sources/SetupPanel.wx.h"
 #include "sources/SourceTable.h"
@@ -13,6 +14,8 @@
 #include <gtk/gtk.h>
 #include <wx/xrc/xmlres.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 wxIMPLEMENT_APP_NO_MAIN(OstrelApp);
@@ -26,6 +29,7 @@ void PrepareProcess(int* argc, char*** argv)
 namespace {
 
 const wxColour kPageColour(135, 135, 135);
+constexpr std::chrono::milliseconds kTeardownAtExit{3000};
 const wxColour kFrameColour(192, 192, 192);
 
 wxPanel* LoadPlacedPanel(const char* name, const wxPoint* position)
@@ -163,8 +167,8 @@ bool OstrelApp::OnInit()
     wxInitAllImageHandlers();
     wxXmlResource::Get()->Load("PXWDemo_wdr.xrc");
 
-    auto* splash = new wxFrame(nullptr, wxID_ANY, "Ostrel", wxPoint(20, 20), wxSize(400, 290),
-                               wxSTAY_ON_TOP);
+    auto* splash =
+        new wxFrame(nullptr, wxID_ANY, "Ostrel", wxPoint(20, 20), wxSize(400, 290), wxSTAY_ON_TOP);
     wxPanel* splashPanel = wxXmlResource::Get()->LoadPanel(splash, "SplashPanel");
 
     g_appFrame = new ApplicationFrame(nullptr, wxID_ANY, "Ostrel PXW Manager", wxPoint(20, 20),
@@ -210,5 +214,10 @@ bool OstrelApp::OnInit()
 
 int OstrelApp::OnExit()
 {
+    // The panels handed their playbacks to the teardown queue as they
+    // closed. Give those a moment to let go of their cameras, but never hold
+    // the exit for a pipeline that does not stop.
+    for (const std::string& what : PlaybackTeardown().WaitUntilDone(kTeardownAtExit))
+        std::fprintf(stderr, "pxw-manager: leaving without ending %s\n", what.c_str());
     return 0;
 }

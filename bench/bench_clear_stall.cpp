@@ -128,9 +128,8 @@ struct Round {
 
 int StillConnecting(const std::vector<IPPanel*>& panels)
 {
-    return int(std::count_if(panels.begin(), panels.end(), [](IPPanel* p) {
-        return p->m_worker.joinable() && !p->StreamWorkerEnded();
-    }));
+    return int(std::count_if(panels.begin(), panels.end(),
+                             [](IPPanel* p) { return p->StreamWorkerRunning(); }));
 }
 
 double Median(std::vector<double> values)
