@@ -205,12 +205,12 @@ TEST_F(PlaybackTeardownTest, ClearingWorkspaceAndWallReturns)
     }));
     EXPECT_TRUE(g_frames.empty());
     // Every one of the 32 streams let go of its window before it was
-    // handed over, though only the first teardown has started.
+    // handed over, while their teardowns are still stuck.
     size_t detached = 0;
     for (const std::string& call : factory.Log().Calls())
         detached += call.rfind("DetachVideoWindow(", 0) == 0;
     EXPECT_EQ(detached, 32u);
-    EXPECT_EQ(factory.Log().Count("Stop"), 1u);
+    EXPECT_FALSE(factory.Log().Contains("RemoveFilter(renderer)")) << "the backend came loose";
 }
 
 TEST_F(PlaybackTeardownTest, RestoringAPresetOverAPlayingWallReturns)

@@ -7,13 +7,15 @@
 #include "playback/gstreamer/GstRef.gst.h"
 #include "playback/gstreamer/VideoRenderer.gst.h"
 
-#include <X11/Xlib.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
 #include <thread>
+
+// Last: Xlib defines macros (None, Status, ...) that clash with names above.
+#include <X11/Xlib.h>
 
 namespace {
 
