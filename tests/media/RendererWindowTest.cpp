@@ -67,13 +67,19 @@ class RedStream {
         GError* error = nullptr;
         GstElement* source = gst_parse_bin_from_description(
             "videotestsrc is-live=true pattern=solid-color foreground-color=0xffff0000 "
-            "! video/x-raw,width=160,height=120,framerate=25/1",
+            "! capsfilter caps=video/x-raw,width=160,height=120,framerate=25/1",
             TRUE, &error);
-        if (error)
+        if (error) {
+            ADD_FAILURE() << error->message;
             g_error_free(error);
+        }
         if (!source)
             return;
-        gst_bin_add_many(GST_BIN(m_pipeline.get()), source, renderer.Element(), nullptr);
+        if (!gst_bin_add(GST_BIN(m_pipeline.get()), source) ||
+            !gst_bin_add(GST_BIN(m_pipeline.get()), renderer.Element())) {
+            ADD_FAILURE() << "cannot add to the pipeline";
+            return;
+        }
         m_linked = gst_element_link(source, renderer.Element());
         gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
     }
