@@ -5,6 +5,7 @@
 #include "app/Settings.wx.h"
 #include "app/TerminationSignals.wx.h"
 #include "playback/IPPanel.wx.h"
+#include "playback/TeardownQueue.h"
 #include "presets/PresetPage.wx.h"
 #include "sources/SetupPanel.wx.h"
 #include "sources/SourceTable.h"
@@ -14,6 +15,8 @@
 #include <gtk/gtk.h>
 #include <wx/xrc/xmlres.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 wxIMPLEMENT_APP_NO_MAIN(OstrelApp);
@@ -27,6 +30,7 @@ void PrepareProcess(int* argc, char*** argv)
 namespace {
 
 const wxColour kPageColour(135, 135, 135);
+constexpr std::chrono::milliseconds kTeardownAtExit{3000};
 const wxColour kFrameColour(192, 192, 192);
 
 wxPanel* LoadPlacedPanel(const char* name, const wxPoint* position)
@@ -213,5 +217,10 @@ bool OstrelApp::OnInit()
 int OstrelApp::OnExit()
 {
     RestoreTerminationSignals();
+    // The panels handed their playbacks to the teardown queue as they
+    // closed. Give those a moment to let go of their cameras, but never hold
+    // the exit for a pipeline that does not stop.
+    for (const std::string& what : PlaybackTeardown().WaitUntilDone(kTeardownAtExit))
+        std::fprintf(stderr, "pxw-manager: leaving without ending %s\n", what.c_str());
     return 0;
 }

@@ -193,7 +193,7 @@ class Panel {
         m_start.source.type = type;
         m_start.source.channel = 1;
         m_start.source.address = address;
-        m_start.window = window;
+        m_start.window = std::make_shared<VideoWindowLink>(window);
         m_start.outerWidth = width;
         m_start.outerHeight = height;
         m_start.mode = 1;

@@ -2,13 +2,14 @@
 
 #include <wx/choice.h>
 
-#include <system_error>
+#include <mutex>
 
 #include "app/Globals.wx.h"
 #include "gldemo/DemoPlayback.wx.h"
 #include "playback/NativeVideoWindow.wx.h"
 #include "playback/PanelMediaFactory.wx.h"
 #include "playback/StreamGraphWorker.h"
+#include "playback/TeardownQueue.h"
 
 namespace {
 
@@ -28,30 +29,47 @@ int32_t CurrentModeValue()
 
 } // namespace
 
-// The stream worker's requests, posted to the panel. Called on the worker
-// thread: CallAfter only queues (thread-safe) and never waits. The panel
-// joins its worker before it is destroyed, so it is alive while the worker
-// queues, and a destroyed panel discards what is still queued for it.
-class PanelStreamRequests : public StreamGraphRequests {
+// The panel a stream worker posts its requests to, until the panel hands that
+// playback over or goes: then the link is cut, under the lock the worker
+// posts under, so nothing is ever queued on a panel that is gone (and what
+// is still queued on a destroyed panel is discarded with it).
+class PanelLink {
   public:
-    PanelStreamRequests(IPPanel* panel, media::CancellationPtr worker)
-        : m_panel(panel), m_worker(std::move(worker))
+    using Request = void (IPPanel::*)(const std::weak_ptr<StreamPlayback>&);
+
+    explicit PanelLink(IPPanel* panel) : m_panel(panel) {}
+    // User-interface thread.
+    void Cut()
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_panel = nullptr;
     }
-    void PostPlayingColour() override
+    // Any thread: CallAfter only queues (thread-safe) and never waits.
+    void Post(Request request, const std::weak_ptr<StreamPlayback>& stream)
     {
-        m_panel->CallAfter(
-            [panel = m_panel, worker = m_worker] { panel->ShowPlayingColour(worker); });
-    }
-    void PostRefresh() override
-    {
-        m_panel->CallAfter(
-            [panel = m_panel, worker = m_worker] { panel->RefreshForVideo(worker); });
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_panel)
+            m_panel->CallAfter([panel = m_panel, request, stream] { (panel->*request)(stream); });
     }
 
   private:
+    std::mutex m_mutex;
     IPPanel* m_panel;
-    media::CancellationPtr m_worker;
+};
+
+// The stream worker's requests. Called on the worker thread.
+class PanelStreamRequests : public StreamGraphRequests {
+  public:
+    PanelStreamRequests(std::shared_ptr<PanelLink> link, std::weak_ptr<StreamPlayback> stream)
+        : m_link(std::move(link)), m_stream(std::move(stream))
+    {
+    }
+    void PostPlayingColour() override { m_link->Post(&IPPanel::ShowPlayingColour, m_stream); }
+    void PostRefresh() override { m_link->Post(&IPPanel::RefreshForVideo, m_stream); }
+
+  private:
+    std::shared_ptr<PanelLink> m_link;
+    std::weak_ptr<StreamPlayback> m_stream;
 };
 
 // clang-format off
@@ -70,11 +88,10 @@ IPPanel::IPPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSi
 
 IPPanel::~IPPanel()
 {
-    // Every path that ends a panel closes it first, which ends the worker; a
-    // worker still running here would otherwise outlive the fields it writes.
-    if (m_worker.joinable())
-        EndWorker();
-    ReleaseGraphFields();
+    // Every path that ends a panel closes it first; a playback still here
+    // must let go of this window before it is destroyed all the same.
+    EndDemo();
+    HandOverStream(false);
 }
 
 // ---- playback ------------------------------------------------------------------
@@ -90,9 +107,9 @@ void IPPanel::Play(int32_t sourceIndex)
 
 void IPPanel::StartPlayback(int demoPeriodMs)
 {
-    // One worker per panel: callers stop first; never drop a running thread.
-    if (m_worker.joinable())
-        EndWorker();
+    // One playback per panel: callers stop first; never drop a running one.
+    EndDemo();
+    HandOverStream(false);
     SourceEntry row;
     if (g_sourceTable && IsSourceNumber(m_sourceIndex))
         row = (*g_sourceTable)[m_sourceIndex];
@@ -105,105 +122,91 @@ void IPPanel::StartPlayback(int demoPeriodMs)
 
 void IPPanel::StartStreamWorker(const SourceEntry& row)
 {
-    m_cancel = std::make_shared<media::Cancellation>();
-    m_workerFinished.store(false);
     m_videoShown = false;
+    auto stream = std::make_shared<StreamPlayback>(NativeVideoWindow(this), SpareVideoWindow());
+    auto link = std::make_shared<PanelLink>(this);
 
-    StreamGraphStart start(PanelMediaFactory(), m_cancel);
+    StreamGraphStart start(PanelMediaFactory(), stream->Cancel());
     start.sourceIndex = m_sourceIndex;
     start.source = row;
-    start.window = NativeVideoWindow(this);
+    start.window = stream->Window();
     const wxSize outer = GetSize();
     start.outerWidth = outer.GetWidth();
     start.outerHeight = outer.GetHeight();
     start.mode = CurrentModeValue();
 
-    try {
-        m_worker = std::thread([this, start = std::move(start)] {
-            StreamGraphFields fields{m_graph, m_sourceFilter, m_renderer, m_windowless};
-            PanelStreamRequests requests(this, start.cancel);
-            StreamGraphWorker(start, fields, requests);
-            m_workerFinished.store(true, std::memory_order_release);
-        });
-    } catch (const std::system_error&) {
-        // No thread: the panel stays black as after a failed build.
-    }
+    // Without a thread the panel stays black as after a failed build.
+    if (!stream->Start(std::move(start), std::make_unique<PanelStreamRequests>(link, stream)))
+        return;
+    m_stream = std::move(stream);
+    m_link = std::move(link);
 }
 
 void IPPanel::Stop(bool disconnect)
 {
-    EndWorker();
-    if (!m_graph)
+    EndDemo();
+    if (!m_stream)
+        return;
+    // A worker that ended without making a graph left nothing to stop: the
+    // panel keeps its source. A worker still building is taken to have one.
+    const bool graphless = m_stream->WorkerEnded() && !m_stream->graph;
+    HandOverStream(disconnect);
+    if (graphless)
         return;
     SetBackgroundColour(kBlack);
-    m_videoShown = false;
-    if (const auto control = m_graph->QueryMediaControl())
-        control->Stop();
-    if (disconnect && m_sourceFilter) {
-        if (const auto device = m_sourceFilter->QueryDeviceSourceControl())
-            device->Disconnect();
-    }
-    DismantleGraph();
     m_sourceIndex = -1;
     Refresh(true);
 }
 
-void IPPanel::EndWorker()
+void IPPanel::EndDemo()
 {
-    // A worker waiting for a camera that never answers would hold the join
-    // for as long as the connection attempt lasts; cancelling first makes it
-    // give up at once. A worker that has already ended ignores it.
-    if (m_cancel)
-        m_cancel->Cancel();
-    if (m_worker.joinable()) {
-        m_demoRunning.Clear();
+    // The demo worker waits on its flag and ends as soon as it is cleared.
+    m_demoRunning.Clear();
+    if (m_worker.joinable())
         m_worker.join();
-    }
-    m_cancel.reset();
     if (m_canvas)
         DestroyDemoCanvas(this);
 }
 
-void IPPanel::DismantleGraph()
-{
-    if (m_graph) {
-        if (m_renderer)
-            m_graph->RemoveFilter(m_renderer);
-        if (m_sourceFilter)
-            m_graph->RemoveFilter(m_sourceFilter);
-    }
-    ReleaseGraphFields();
-}
-
-void IPPanel::ReleaseGraphFields()
+void IPPanel::HandOverStream(bool disconnect)
 {
     m_videoShown = false;
-    m_windowless.reset();
-    m_renderer.reset();
-    m_sourceFilter.reset();
-    m_graph.reset();
+    if (m_link) {
+        m_link->Cut();
+        m_link.reset();
+    }
+    if (!m_stream)
+        return;
+    std::shared_ptr<StreamPlayback> stream = std::move(m_stream);
+    m_stream.reset();
+    // First, and here: after this nothing of the old stream reaches this
+    // window, which may be destroyed right after.
+    stream->TakeWindowBack();
+    PlaybackTeardown().Post("the stream of source " + std::to_string(m_sourceIndex),
+                            [stream, disconnect] { stream->TearDown(disconnect); });
 }
 
 // ---- requests of the stream worker -----------------------------------------------
 
-bool IPPanel::IsCurrentWorker(const media::CancellationPtr& worker) const
+bool IPPanel::IsCurrentStream(const std::weak_ptr<StreamPlayback>& stream) const
 {
-    // A request from a worker that was stopped meanwhile (it may have been
+    // A request from a playback that was stopped meanwhile (it may have been
     // queued just before the stop) must not colour the stopped panel.
-    return worker && worker == m_cancel && !worker->IsCancelled();
+    const std::shared_ptr<StreamPlayback> alive = stream.lock();
+    return alive && alive == m_stream;
 }
 
-void IPPanel::ShowPlayingColour(const media::CancellationPtr& worker)
+void IPPanel::ShowPlayingColour(const std::weak_ptr<StreamPlayback>& stream)
 {
-    if (!IsCurrentWorker(worker))
+    if (!IsCurrentStream(stream))
         return;
     m_videoShown = true;
     SetBackgroundColour(kPlayingColour);
 }
 
-void IPPanel::RefreshForVideo(const media::CancellationPtr& worker)
+void IPPanel::RefreshForVideo(const std::weak_ptr<StreamPlayback>& stream)
 {
-    if (IsCurrentWorker(worker))
+    if (IsCurrentStream(stream))
         Refresh(true);
 }
 
@@ -221,18 +224,14 @@ void IPPanel::OnPaint(wxPaintEvent&)
 
 void IPPanel::RepaintVideo()
 {
-    if (m_videoShown && m_windowless && m_workerFinished.load(std::memory_order_acquire))
-        m_windowless->RepaintVideo();
+    if (m_videoShown && m_stream && m_stream->WorkerEnded() && m_stream->windowless)
+        m_stream->windowless->RepaintVideo();
 }
 
 void IPPanel::OnClose(wxCloseEvent&)
 {
-    EndWorker();
-    if (m_graph) {
-        if (const auto control = m_graph->QueryMediaControl())
-            control->Stop();
-        DismantleGraph();
-    }
+    EndDemo();
+    HandOverStream(false);
     g_panels.remove(this);
     Destroy();
 }

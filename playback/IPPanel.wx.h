@@ -8,10 +8,12 @@
 #include <thread>
 
 #include "gldemo/DemoAnimation.h"
+#include "playback/StreamPlayback.h"
 #include "playback/media/Media.h"
 #include "sources/SourceTable.h"
 
 class wxGLCanvasSubClass;
+class PanelLink;
 
 // A video panel: the rectangle in which one source plays, either through a
 // stream graph that a worker thread builds, or as the OpenGL demo canvas.
@@ -32,25 +34,28 @@ class IPPanel : public wxPanel {
     // with `demoPeriodMs`, 33 from Play and 100 from a drop.
     void StartPlayback(int demoPeriodMs);
     // True once the current stream worker has ended by itself, successful or
-    // not; its fields may be read from then on.
-    bool StreamWorkerEnded() const { return m_workerFinished.load(std::memory_order_acquire); }
+    // not; the graph fields may be read from then on.
+    bool StreamWorkerEnded() const { return m_stream && m_stream->WorkerEnded(); }
+    // True while the current stream worker still builds its graph.
+    bool StreamWorkerRunning() const { return m_stream && m_stream->WorkerRunning(); }
+    // The stream graph of the current video source as its worker left it
+    // (null while nothing plays, and once Stop or close handed it over).
+    media::GraphPtr Graph() const { return m_stream ? m_stream->graph : nullptr; }
+    media::FilterPtr SourceFilter() const { return m_stream ? m_stream->sourceFilter : nullptr; }
+    media::FilterPtr Renderer() const { return m_stream ? m_stream->renderer : nullptr; }
+    std::shared_ptr<media::WindowlessControl> Windowless() const
+    {
+        return m_stream ? m_stream->windowless : nullptr;
+    }
 
-    // The stream graph of the current video source, filled by the stream
-    // worker and touched by this thread only after joining it.
-    media::GraphPtr m_graph;
-    media::FilterPtr m_sourceFilter;
-    media::FilterPtr m_renderer;
-    std::shared_ptr<media::WindowlessControl> m_windowless;
     // 1 while the demo worker is to keep running; shared with that worker.
     DemoRunFlag m_demoRunning;
     // The demo canvas while the demo plays; a child window of this panel.
     wxGLCanvasSubClass* m_canvas = nullptr;
     // The assigned source number 0..63, -1 for none.
     int32_t m_sourceIndex = -1;
-    // The current worker; joined by Stop and close.
+    // The demo worker; joined by Stop and close (it ends within one tick).
     std::thread m_worker;
-    // Lets Stop and close make a worker waiting for a camera give up.
-    media::CancellationPtr m_cancel;
 
   private:
     friend class PanelStreamRequests;
@@ -61,22 +66,27 @@ class IPPanel : public wxPanel {
     void OnPaint(wxPaintEvent& event);
 
     void StartStreamWorker(const SourceEntry& row);
-    // Asks a pending connection to give up, ends the worker and the demo canvas.
-    void EndWorker();
-    // Stops the graph, takes its filters out and releases the four fields.
-    void DismantleGraph();
-    void ReleaseGraphFields();
+    // Ends the demo worker and its canvas.
+    void EndDemo();
+    // Ends the current stream playback without waiting for it: takes the
+    // window back from its renderer, so nothing of it draws here any more,
+    // and hands the rest (ending the worker, stopping and dismantling the
+    // graph, `disconnect` ending the device session) to the teardown queue.
+    void HandOverStream(bool disconnect);
 
-    // Requests of the stream worker whose cancellation is `worker`, run here
-    // after being posted; ignored once that worker is no longer this panel's.
-    void ShowPlayingColour(const media::CancellationPtr& worker);
-    void RefreshForVideo(const media::CancellationPtr& worker);
+    // Requests of the stream worker of `stream`, run here after being
+    // posted; ignored once that playback is no longer this panel's.
+    void ShowPlayingColour(const std::weak_ptr<StreamPlayback>& stream);
+    void RefreshForVideo(const std::weak_ptr<StreamPlayback>& stream);
+    bool IsCurrentStream(const std::weak_ptr<StreamPlayback>& stream) const;
     void RepaintVideo();
-    bool IsCurrentWorker(const media::CancellationPtr& worker) const;
 
-    // Set by the stream worker as its very last action; once it reads true,
-    // the fields may be used although the worker has not been joined yet.
-    std::atomic<bool> m_workerFinished{false};
+    // The current stream playback, shared with its worker and, once handed
+    // over, with the teardown queue.
+    std::shared_ptr<StreamPlayback> m_stream;
+    // Where the current worker's requests are posted; cut when the playback
+    // is handed over, so a worker never reaches a panel that is gone.
+    std::shared_ptr<PanelLink> m_link;
     // The graph runs and the picture goes to this window (from the worker's
     // colour request until Stop).
     bool m_videoShown = false;

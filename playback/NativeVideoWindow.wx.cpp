@@ -22,3 +22,21 @@ media::NativeWindow NativeVideoWindow(wxWindow* window)
     gdk_display_sync(gdk_window_get_display(gdkWindow));
     return id;
 }
+
+media::NativeWindow SpareVideoWindow()
+{
+    static media::NativeWindow spare = 0;
+    if (spare != 0)
+        return spare;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display))
+        return 0;
+    Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+    // Never mapped: pictures put there show nowhere and cost the server
+    // nothing to keep. One pixel, so a sink that scales to its window
+    // converts next to nothing while its graph is being stopped.
+    spare = XCreateSimpleWindow(xdisplay, DefaultRootWindow(xdisplay), 0, 0, 1, 1, 0, 0, 0);
+    // Known to the server before any sink's own connection hears of it.
+    XSync(xdisplay, False);
+    return spare;
+}

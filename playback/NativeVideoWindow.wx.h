@@ -9,3 +9,9 @@
 // time this returns. 0 when the window has no X11 window (not inside a
 // top-level window, or not on X11). User-interface thread only.
 media::NativeWindow NativeVideoWindow(wxWindow* window);
+
+// A window that is never shown and lives as long as the program: where a
+// sink draws once its panel has taken its window back, so that it neither
+// draws into a window that may be gone nor opens one of its own. Made on
+// first use; 0 when not on X11. User-interface thread only.
+media::NativeWindow SpareVideoWindow();

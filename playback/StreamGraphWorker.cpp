@@ -1,5 +1,6 @@
 #include "playback/StreamGraphWorker.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "playback/DeviceAddress.h"
@@ -7,9 +8,10 @@
 
 // The worker does not look its panel up by window id: the panel hands over
 // its native window, its size and a copy of its source row when it starts the
-// worker, and the panel cannot go away while the worker runs because it joins
-// the worker before it is destroyed. So there is nothing to find and nothing
-// that can race with windows being created or destroyed.
+// worker, and never reaches into the panel afterwards (the panel may be gone
+// before the worker ends: it takes its window back first). So there is
+// nothing to find and nothing that can race with windows being created or
+// destroyed.
 //
 // The media framework needs no per-thread initialisation here, so the first
 // and last steps of a graph-building thread (enter and leave the framework)
@@ -57,7 +59,7 @@ RoadStatus AddDeviceSource(const StreamGraphStart& start, media::Graph& graph,
     status = control->Connect(address.ipv4, address.port, protocol, start.source.channel);
     if (status != 0)
         return status;
-    control->SetWindow(start.window);
+    control->SetWindow(start.window->Id());
     return 0;
 }
 
@@ -75,7 +77,8 @@ RoadStatus AddSourceForType(const StreamGraphStart& start, media::Graph& graph,
 }
 
 // Creates the renderer drawing windowless into the panel's window over its
-// whole outer size, and adds it to the graph. False when it cannot be created.
+// whole outer size, and adds it to the graph. False when it cannot be created
+// or the panel has taken its window back meanwhile.
 bool AddRenderer(const StreamGraphStart& start, media::Graph& graph, StreamGraphFields& fields)
 {
     fields.renderer.reset();
@@ -87,7 +90,8 @@ bool AddRenderer(const StreamGraphStart& start, media::Graph& graph, StreamGraph
     fields.windowless.reset();
     fields.windowless = fields.renderer->QueryWindowlessControl();
     if (fields.windowless) {
-        fields.windowless->SetVideoClippingWindow(start.window);
+        if (!start.window->GiveTo(fields.windowless))
+            return false;
         media::Rect destination;
         destination.right = start.outerWidth;
         destination.bottom = start.outerHeight;
@@ -127,6 +131,13 @@ int StreamGraphWorker(const StreamGraphStart& start, StreamGraphFields& fields,
 {
     if (!IsSourceNumber(start.sourceIndex))
         return kExitOutOfRange;
+    // A panel without a native window (not realized, not inside a top-level
+    // window) stays black: its sink would open a window of its own.
+    if (!start.window || start.window->Id() == 0) {
+        std::fprintf(stderr, "pxw-manager: source %d not played: its panel has no native window\n",
+                     static_cast<int>(start.sourceIndex));
+        return kExitDone;
+    }
 
     fields.graph.reset();
     fields.graph = start.factory.CreateGraph(start.cancel);

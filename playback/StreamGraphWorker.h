@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "playback/VideoWindowLink.h"
 #include "playback/media/Media.h"
 #include "sources/SourceTable.h"
 
@@ -36,14 +37,17 @@ struct StreamGraphStart {
     }
 
     media::Factory& factory;
-    // Cancelled by the panel before it joins the worker.
+    // Cancelled by the teardown before it joins the worker.
     media::CancellationPtr cancel;
     // The panel's source number; outside 0..63 the worker ends at once.
     int32_t sourceIndex = -1;
     // A copy of the source row, so an edit of the table meanwhile cannot
     // interleave with the worker's reading of it.
     SourceEntry source;
-    media::NativeWindow window = 0;
+    // The panel's native window, lent to the renderer; without one (id 0)
+    // the worker builds nothing, since a sink given no window opens a
+    // top-level window of its own.
+    std::shared_ptr<VideoWindowLink> window;
     // The panel's size including its border, for the video position.
     int32_t outerWidth = 0;
     int32_t outerHeight = 0;

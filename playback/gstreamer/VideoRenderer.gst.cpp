@@ -128,6 +128,33 @@ void AddProbe(GstElement* element, const char* pad, GstPadProbeType type,
                       DeleteSplit);
 }
 
+// Keeps the stream away from the sink while it has no window of ours: every
+// picture, and the stream's format too (ximagesink opens a top-level window
+// of its own once it knows the format and has no window). After the window
+// was taken back only pictures are dropped; the sink draws into the spare
+// window by then.
+GstPadProbeReturn GuardSinkPad(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    const auto picture = static_cast<std::weak_ptr<VideoRenderer>*>(data)->lock();
+    if (!picture)
+        return GST_PAD_PROBE_DROP;
+    const VideoRenderer::Picture state = picture->PictureState();
+    if (state == VideoRenderer::Picture::Window)
+        return GST_PAD_PROBE_OK;
+    if (info->type & (GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST))
+        return GST_PAD_PROBE_DROP;
+    GstEvent* event = gst_pad_probe_info_get_event(info);
+    if (state == VideoRenderer::Picture::NoWindow && event &&
+        GST_EVENT_TYPE(event) == GST_EVENT_CAPS)
+        return GST_PAD_PROBE_DROP;
+    return GST_PAD_PROBE_OK;
+}
+
+void DeleteWeakRenderer(gpointer data)
+{
+    delete static_cast<std::weak_ptr<VideoRenderer>*>(data);
+}
+
 } // namespace
 
 std::shared_ptr<VideoRenderer> VideoRenderer::Create()
@@ -161,7 +188,20 @@ std::shared_ptr<VideoRenderer> VideoRenderer::Create()
     GstPad* ghost = gst_ghost_pad_new("sink", target.get());
     if (!ghost || !gst_element_add_pad(bin.get(), ghost))
         return nullptr;
-    return std::shared_ptr<VideoRenderer>(new VideoRenderer(bin, sink));
+    std::shared_ptr<VideoRenderer> renderer(new VideoRenderer(bin, sink));
+    renderer->GuardSink();
+    return renderer;
+}
+
+void VideoRenderer::GuardSink()
+{
+    // Weak: the probe lives as long as the sink, which the renderer owns.
+    PadRef pad = PadRef::Adopt(gst_element_get_static_pad(m_sink.get(), "sink"));
+    gst_pad_add_probe(
+        pad.get(),
+        static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST |
+                                     GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        GuardSinkPad, new std::weak_ptr<VideoRenderer>(weak_from_this()), DeleteWeakRenderer);
 }
 
 bool VideoRenderer::EnumPins(std::vector<media::PinPtr>& pins)
@@ -187,9 +227,27 @@ media::Result VideoRenderer::SetRenderingMode(media::RenderingMode mode)
 
 media::Result VideoRenderer::SetVideoClippingWindow(media::NativeWindow window)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (window == 0 || PictureState() == Picture::Detached)
+        return media::Result::Failed;
     g_object_set_qdata(G_OBJECT(m_sink.get()), WindowQuark(), reinterpret_cast<gpointer>(window));
     gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(m_sink.get()), window);
+    m_picture.store(Picture::Window, std::memory_order_release);
     return media::Result::Ok;
+}
+
+void VideoRenderer::DetachVideoWindow(media::NativeWindow spare)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool hadWindow = PictureState() == Picture::Window;
+    // Pictures stop at the sink's door first; then the sink lets go of the
+    // window. Setting the handle waits only for a picture being drawn at
+    // this moment (the sink's own lock), never for the stream. Handle 0
+    // would make ximagesink open a window of its own, hence the spare.
+    m_picture.store(Picture::Detached, std::memory_order_release);
+    g_object_set_qdata(G_OBJECT(m_sink.get()), WindowQuark(), reinterpret_cast<gpointer>(spare));
+    if (hadWindow && spare != 0)
+        gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(m_sink.get()), spare);
 }
 
 media::Result VideoRenderer::SetVideoPosition(const media::Rect& destination)
@@ -207,7 +265,8 @@ media::Rect VideoRenderer::VideoPosition() const
 
 void VideoRenderer::RepaintVideo()
 {
-    gst_video_overlay_expose(GST_VIDEO_OVERLAY(m_sink.get()));
+    if (PictureState() == Picture::Window)
+        gst_video_overlay_expose(GST_VIDEO_OVERLAY(m_sink.get()));
 }
 
 bool HandleWindowRequest(GstMessage* message)

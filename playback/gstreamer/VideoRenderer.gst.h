@@ -3,6 +3,7 @@
 #include "playback/gstreamer/GstFilterBase.gst.h"
 #include "playback/gstreamer/GstRef.gst.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -30,21 +31,32 @@ class VideoRenderer : public GstFilterBase,
 
     // Only windowless drawing into a given window is offered.
     media::Result SetRenderingMode(media::RenderingMode mode) override;
+    // Refuses window 0 and any window after DetachVideoWindow. Until a
+    // window is set, nothing reaches the sink, not even the stream's format
+    // (on which ximagesink would open a top-level window of its own).
     media::Result SetVideoClippingWindow(media::NativeWindow window) override;
     // Kept for reference; the sink scales the whole picture to its window.
     media::Result SetVideoPosition(const media::Rect& destination) override;
     void RepaintVideo() override;
+    void DetachVideoWindow(media::NativeWindow spare) override;
 
     GstElement* Sink() const { return m_sink.get(); }
     media::Rect VideoPosition() const;
+
+    // Where the pictures go; read by the sink pad's probe on the streaming
+    // thread.
+    enum class Picture { NoWindow, Window, Detached };
+    Picture PictureState() const { return m_picture.load(std::memory_order_acquire); }
 
   private:
     VideoRenderer(ElementRef bin, ElementRef sink) : m_bin(std::move(bin)), m_sink(std::move(sink))
     {
     }
+    void GuardSink();
 
     ElementRef m_bin;
     ElementRef m_sink;
+    std::atomic<Picture> m_picture{Picture::NoWindow};
     mutable std::mutex m_mutex;
     media::Rect m_position;
 };

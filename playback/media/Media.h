@@ -8,9 +8,11 @@
 // (playback/gstreamer) and a scripted test double (tests/support).
 //
 // Thread contract: objects are created and driven by one stream worker thread,
-// then handed to the user-interface thread, which only touches them after it
-// has joined that worker. The one exception is Cancellation::Cancel, which any
-// thread may call at any time to make pending blocking calls give up.
+// then handed to the teardown thread, which only touches them after it has
+// joined that worker. The exceptions: Cancellation::Cancel, which any thread
+// may call at any time to make pending blocking calls give up, and the
+// windowless control's RepaintVideo and DetachVideoWindow, which the
+// user-interface thread calls while the graph runs.
 
 #include <cstdint>
 #include <functional>
@@ -76,11 +78,19 @@ public:
 class WindowlessControl {
 public:
     virtual ~WindowlessControl() = default;
+    // Fails for window 0, which leaves the renderer without a window.
     virtual Result SetVideoClippingWindow(NativeWindow window) = 0;
     // No source rectangle: the whole picture goes to the destination.
     virtual Result SetVideoPosition(const Rect& destination) = 0;
     // The window was exposed and needs the current picture again (UI thread).
     virtual void RepaintVideo() = 0;
+    // Stops drawing into the clipping window at once and for good: pictures
+    // still to come are dropped and the sink is moved to `spare`, a window
+    // that is never shown and outlives the renderer (a sink left without a
+    // window would open a top-level window of its own). Once this returns
+    // nothing more reaches the clipping window, which may then be destroyed.
+    // Does not wait for the stream. User-interface thread, any moment.
+    virtual void DetachVideoWindow(NativeWindow spare) = 0;
 };
 
 class Pin {

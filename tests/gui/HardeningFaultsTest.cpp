@@ -247,8 +247,8 @@ class HardeningFaultTest : public pxwtest::GuiTest,
 
     bool GraphReleased() const
     {
-        return !panel->m_graph && !panel->m_sourceFilter && !panel->m_renderer &&
-               !panel->m_windowless;
+        return !panel->Graph() && !panel->SourceFilter() && !panel->Renderer() &&
+               !panel->Windowless();
     }
 
     static constexpr int kRow = 9;

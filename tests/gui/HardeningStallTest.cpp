@@ -95,9 +95,8 @@ class HardeningStallTest : public pxwtest::GuiTest {
 
     static int StillConnecting(const std::vector<IPPanel*>& panels)
     {
-        return static_cast<int>(std::count_if(panels.begin(), panels.end(), [](IPPanel* p) {
-            return p->m_worker.joinable() && !p->StreamWorkerEnded();
-        }));
+        return static_cast<int>(std::count_if(panels.begin(), panels.end(),
+                                              [](IPPanel* p) { return p->StreamWorkerRunning(); }));
     }
 };
 

@@ -64,8 +64,8 @@ TEST_F(PlaybackGstreamerTest, RedClipPlaysStopsAndPlaysAgain)
 
     panel->Stop(false);
     EXPECT_EQ(panel->GetBackgroundColour(), kBlack);
-    EXPECT_FALSE(panel->m_graph || panel->m_sourceFilter || panel->m_renderer ||
-                 panel->m_windowless);
+    EXPECT_FALSE(panel->Graph() || panel->SourceFilter() || panel->Renderer() ||
+                 panel->Windowless());
     EXPECT_TRUE(PumpUntilCentre(IsBlack)) << "the picture stayed after Stop";
 
     panel->Play(kClip);
@@ -100,12 +100,12 @@ TEST_F(PlaybackGstreamerTest, MissingFileLeavesThePanelBlack)
     Pump();
     EXPECT_EQ(panel->GetBackgroundColour(), kBlack);
     EXPECT_EQ(panel->m_sourceIndex, kClip);
-    EXPECT_TRUE(panel->m_graph);
-    EXPECT_FALSE(panel->m_renderer);
+    EXPECT_TRUE(panel->Graph());
+    EXPECT_FALSE(panel->Renderer());
 
     panel->Stop(false);
     EXPECT_EQ(panel->m_sourceIndex, -1);
-    EXPECT_FALSE(panel->m_graph);
+    EXPECT_FALSE(panel->Graph());
 }
 
 } // namespace

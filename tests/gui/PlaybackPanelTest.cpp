@@ -12,6 +12,7 @@
 #include "app/Globals.wx.h"
 #include "playback/IPPanel.wx.h"
 #include "playback/PanelMediaFactory.wx.h"
+#include "playback/TeardownQueue.h"
 #include "sources/SourceTable.h"
 #include "support/ScriptedMedia.h"
 
@@ -47,7 +48,15 @@ class PlaybackPanelTest : public pxwtest::GuiTest {
     void TearDown() override
     {
         GuiTest::TearDown();
+        // The double must outlive every graph it made.
+        EXPECT_TRUE(PlaybackTeardown().WaitUntilDone(std::chrono::seconds(30)).empty());
         SetMediaFactoryForTesting(nullptr);
+    }
+
+    // Waits until the playbacks handed over so far have been torn down.
+    void Settle()
+    {
+        EXPECT_TRUE(PlaybackTeardown().WaitUntilDone(std::chrono::seconds(30)).empty());
     }
 
     static void SetRow(int n, int32_t type, const std::string& address, int32_t channel)
@@ -79,8 +88,8 @@ class PlaybackPanelTest : public pxwtest::GuiTest {
 
     bool FieldsEmpty() const
     {
-        return !panel->m_graph && !panel->m_sourceFilter && !panel->m_renderer &&
-               !panel->m_windowless;
+        return !panel->Graph() && !panel->SourceFilter() && !panel->Renderer() &&
+               !panel->Windowless();
     }
 
     pxwtest::ScriptedMediaFactory factory;
@@ -101,22 +110,22 @@ TEST_F(PlaybackPanelTest, PlayOfVideoSourceReachesThePlayingColour)
     const wxSize outer = panel->GetSize();
     EXPECT_TRUE(factory.Log().Contains("SetVideoPosition(0,0," + std::to_string(outer.x) + "," +
                                        std::to_string(outer.y) + ")"));
-    EXPECT_TRUE(panel->m_graph && panel->m_renderer && panel->m_windowless);
-    EXPECT_EQ(ScriptedFilterLabel(panel->m_sourceFilter), "source");
+    EXPECT_TRUE(panel->Graph() && panel->Renderer() && panel->Windowless());
+    EXPECT_EQ(ScriptedFilterLabel(panel->SourceFilter()), "source");
 }
 
 TEST_F(PlaybackPanelTest, PlayWithoutAUsableRowChangesNothing)
 {
     panel->Play(kFileSource);
     ASSERT_TRUE(PumpUntilPlaying());
-    const media::GraphPtr graph = panel->m_graph;
+    const media::GraphPtr graph = panel->Graph();
     const size_t graphsMade = factory.Log().Count("CreateGraph");
 
     for (int32_t n : {64, -1, kFreeSource, 1000, INT32_MIN}) {
         panel->Play(n);
         Pump();
         EXPECT_EQ(panel->m_sourceIndex, kFileSource) << n;
-        EXPECT_EQ(panel->m_graph, graph) << n;
+        EXPECT_EQ(panel->Graph(), graph) << n;
         EXPECT_EQ(panel->GetBackgroundColour(), kPlaying) << n;
     }
     EXPECT_EQ(factory.Log().Count("CreateGraph"), graphsMade);
@@ -133,8 +142,15 @@ TEST_F(PlaybackPanelTest, StopReleasesTheGraphAndTurnsBlack)
     EXPECT_EQ(panel->GetBackgroundColour(), kBlack);
     EXPECT_EQ(panel->m_sourceIndex, -1);
     EXPECT_TRUE(FieldsEmpty());
-    EXPECT_EQ(factory.Log().Calls(), (Calls{"QueryMediaControl", "Stop", "RemoveFilter(renderer)",
-                                            "RemoveFilter(source)"}));
+    Settle();
+    // The renderer lets go of the window first, on this thread; the rest
+    // runs on the teardown thread.
+    const Calls calls = factory.Log().Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().rfind("DetachVideoWindow(", 0), 0u) << calls.front();
+    EXPECT_EQ(
+        CallsFrom("QueryMediaControl"),
+        (Calls{"QueryMediaControl", "Stop", "RemoveFilter(renderer)", "RemoveFilter(source)"}));
     Pump();
     EXPECT_EQ(panel->GetBackgroundColour(), kBlack);
 
@@ -152,9 +168,10 @@ TEST_F(PlaybackPanelTest, StopWithDisconnectEndsTheDeviceSession)
     factory.Log().Clear();
 
     panel->Stop(true);
+    EXPECT_TRUE(FieldsEmpty());
+    Settle();
     EXPECT_EQ(CallsFrom("Stop"), (Calls{"Stop", "QueryDeviceSourceControl(device)", "Disconnect",
                                         "RemoveFilter(renderer)", "RemoveFilter(device)"}));
-    EXPECT_TRUE(FieldsEmpty());
 }
 
 TEST_F(PlaybackPanelTest, ModeValueIsTheModeChoicePlusOne)
@@ -180,11 +197,12 @@ TEST_F(PlaybackPanelTest, FailedBuildStaysBlackUntilStopReleasesIt)
     Pump();
 
     EXPECT_EQ(panel->GetBackgroundColour(), kBlack);
-    EXPECT_EQ(ScriptedFilterLabel(panel->m_sourceFilter), "device");
-    EXPECT_FALSE(panel->m_renderer);
+    EXPECT_EQ(ScriptedFilterLabel(panel->SourceFilter()), "device");
+    EXPECT_FALSE(panel->Renderer());
     EXPECT_EQ(panel->m_sourceIndex, kDeviceSource);
     factory.Log().Clear();
     panel->Stop(false);
+    Settle();
     // What the worker built is released: the graph and the device source.
     EXPECT_EQ(factory.Log().Calls(), (Calls{"QueryMediaControl", "Stop", "RemoveFilter(device)"}));
     EXPECT_EQ(panel->m_sourceIndex, -1);
@@ -208,13 +226,14 @@ TEST_F(PlaybackPanelTest, PlayOfThePlayingSourceBuildsANewGraph)
 {
     panel->Play(kFileSource);
     ASSERT_TRUE(PumpUntilPlaying());
-    const media::GraphPtr first = panel->m_graph;
+    const media::GraphPtr first = panel->Graph();
 
     panel->Play(kFileSource);
     ASSERT_TRUE(PumpUntilPlaying());
+    Settle();
     EXPECT_EQ(factory.Log().Count("CreateGraph"), 2u);
     EXPECT_EQ(factory.Log().Count("Stop"), 1u);
-    EXPECT_NE(panel->m_graph, first);
+    EXPECT_NE(panel->Graph(), first);
     EXPECT_EQ(panel->m_sourceIndex, kFileSource);
 }
 
@@ -234,6 +253,7 @@ TEST_F(PlaybackPanelTest, StopDuringABlockedConnectReturnsPromptly)
     EXPECT_LT(took, std::chrono::seconds(2));
     EXPECT_EQ(panel->m_sourceIndex, -1);
     EXPECT_TRUE(FieldsEmpty());
+    Settle();
     EXPECT_FALSE(factory.Log().WaitFor("SetWindow(", std::chrono::milliseconds(0)));
     EXPECT_FALSE(factory.Log().Contains("Run"));
 }
@@ -261,8 +281,10 @@ TEST_F(PlaybackPanelTest, CloseRemovesThePanelFromTheList)
     EXPECT_FALSE(alive);
     EXPECT_TRUE(std::find(g_panels.begin(), g_panels.end(), panel) == g_panels.end());
     // Closing stops and dismantles, but neither disconnects nor recolours.
-    EXPECT_EQ(factory.Log().Calls(), (Calls{"QueryMediaControl", "Stop", "RemoveFilter(renderer)",
-                                            "RemoveFilter(device)"}));
+    Settle();
+    EXPECT_EQ(
+        CallsFrom("QueryMediaControl"),
+        (Calls{"QueryMediaControl", "Stop", "RemoveFilter(renderer)", "RemoveFilter(device)"}));
     panel = nullptr;
 }
 
@@ -270,8 +292,8 @@ TEST_F(PlaybackPanelTest, CloseWithRequestsStillQueuedIsSafe)
 {
     panel->Play(kFileSource);
     ASSERT_TRUE(WaitForCall("Run"));
-    // Close joins the worker, so both of its requests are queued by now; the
-    // panel is gone before they could be handled.
+    // Both of the worker's requests may be queued by now; the panel is gone
+    // before they could be handled.
     wxWeakRef<IPPanel> alive(panel);
     panel->Close(false);
     EXPECT_FALSE(alive);

@@ -7,6 +7,7 @@
 #include "app/Globals.wx.h"
 #include "playback/IPPanel.wx.h"
 #include "playback/PanelMediaFactory.wx.h"
+#include "playback/TeardownQueue.h"
 #include "sources/SourceTable.h"
 #include "sources/SourcesFile.h"
 #include "support/ScriptedMedia.h"
@@ -327,6 +328,8 @@ class SourcesRemoveOnTheWallTest : public SourcesFromFileTest {
     void TearDown() override
     {
         SourcesFromFileTest::TearDown();
+        // The double must outlive every graph it made.
+        EXPECT_TRUE(PlaybackTeardown().WaitUntilDone(std::chrono::seconds(30)).empty());
         SetMediaFactoryForTesting(nullptr);
     }
 
@@ -360,11 +363,11 @@ TEST_F(SourcesRemoveOnTheWallTest, RemoveStopsOnlyTheLayoutWindowsShowingTheSour
     Click("ID_SETUP_REMOVE");
 
     EXPECT_EQ(showsRemoved->m_sourceIndex, -1);
-    EXPECT_FALSE(showsRemoved->m_graph);
+    EXPECT_FALSE(showsRemoved->Graph());
     EXPECT_EQ(showsOther->m_sourceIndex, 2);
-    EXPECT_TRUE(showsOther->m_graph);
+    EXPECT_TRUE(showsOther->Graph());
     EXPECT_EQ(workspace->m_sourceIndex, 12) << "workspace panels keep playing";
-    EXPECT_TRUE(workspace->m_graph);
+    EXPECT_TRUE(workspace->Graph());
 }
 
 TEST_F(SourcesSetupTest, BrowsePutsTheFolderAndFileNameIntoTheAddress)

@@ -49,9 +49,38 @@ void CallLog::Clear()
     m_calls.clear();
 }
 
+// ---- Gate -------------------------------------------------------------------
+
+void Gate::Open()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+    }
+    m_opened.notify_all();
+}
+
+void Gate::Wait()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_opened.wait(lock, [&] { return m_open; });
+}
+
+bool Gate::IsOpen() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_open;
+}
+
 namespace {
 
 using media::Result;
+
+void WaitAt(const std::shared_ptr<Gate>& gate)
+{
+    if (gate)
+        gate->Wait();
+}
 
 // What every scripted object shares: the record, the script as it was when
 // the graph or filter was made, and the cancellation of its worker.
@@ -82,6 +111,7 @@ class ScriptedDeviceControl : public media::DeviceSourceControl {
         std::snprintf(line, sizeof line, "Connect(0x%08x,%d,%u,%d)", ipv4, port, protocol, channel);
         m_context->log->Add(line);
         const MediaScript& script = m_context->script;
+        WaitAt(script.connectGate);
         if (!script.connectBlocksUntilCancelled)
             return script.connectResult;
         WaitUntilCancelled();
@@ -154,7 +184,7 @@ class ScriptedWindowless : public media::WindowlessControl {
     Result SetVideoClippingWindow(media::NativeWindow window) override
     {
         m_context->log->Add("SetVideoClippingWindow(" + std::to_string(window) + ")");
-        return Result::Ok;
+        return window != 0 ? Result::Ok : Result::Failed;
     }
     Result SetVideoPosition(const media::Rect& r) override
     {
@@ -164,6 +194,10 @@ class ScriptedWindowless : public media::WindowlessControl {
         return Result::Ok;
     }
     void RepaintVideo() override { m_context->log->Add("RepaintVideo"); }
+    void DetachVideoWindow(media::NativeWindow spare) override
+    {
+        m_context->log->Add("DetachVideoWindow(" + std::to_string(spare) + ")");
+    }
 
   private:
     ContextPtr m_context;
@@ -227,6 +261,7 @@ class ScriptedMediaControl : public media::MediaControl {
     Result Stop() override
     {
         m_context->log->Add("Stop");
+        WaitAt(m_context->script.teardownGate);
         return Result::Ok;
     }
 
@@ -237,6 +272,13 @@ class ScriptedMediaControl : public media::MediaControl {
 class ScriptedGraph : public media::Graph {
   public:
     explicit ScriptedGraph(ContextPtr context) : m_context(std::move(context)) {}
+    ~ScriptedGraph() override
+    {
+        if (m_context->script.teardownGate) {
+            m_context->log->Add("~Graph");
+            WaitAt(m_context->script.teardownGate);
+        }
+    }
 
     Result AddSourceFilter(const std::string& pathOrUrl, const std::string& name,
                            media::FilterPtr& filter) override
@@ -254,6 +296,7 @@ class ScriptedGraph : public media::Graph {
     Result RemoveFilter(const media::FilterPtr& filter) override
     {
         m_context->log->Add("RemoveFilter(" + ScriptedFilterLabel(filter) + ")");
+        WaitAt(m_context->script.teardownGate);
         return Result::Ok;
     }
     Result Render(const media::PinPtr& pin) override

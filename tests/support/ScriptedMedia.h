@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,6 +37,20 @@ class CallLog {
     std::vector<std::string> m_calls;
 };
 
+// Holds whoever waits on it until it is opened: a backend call that never
+// returns, for as long as the test likes. Opening is final.
+class Gate {
+  public:
+    void Open();
+    void Wait();
+    bool IsOpen() const;
+
+  private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
 struct PinScript {
     std::string name;
     media::Result render = media::Result::Ok;
@@ -55,11 +70,18 @@ struct MediaScript {
     // Connect waits until the worker's cancellation is cancelled and then
     // returns connectResult (or -1 when that is 0).
     bool connectBlocksUntilCancelled = false;
+    // When set, Connect waits for it before it returns connectResult.
+    std::shared_ptr<Gate> connectGate;
     // Renderer.
     bool rendererConfig = true;
     bool windowlessControl = true;
     // Graph.
     bool mediaControl = true;
+    // When set, the graph's teardown waits for it: MediaControl::Stop,
+    // Graph::RemoveFilter and the graph's destructor record their call (the
+    // destructor as "~Graph") and then block until the gate opens, as a
+    // GStreamer stop wedged on a dead camera does.
+    std::shared_ptr<Gate> teardownGate;
     // Pins of the source filter (file, URL and device alike).
     bool enumPinsSucceeds = true;
     std::vector<PinScript> pins{{"out", media::Result::Ok}};

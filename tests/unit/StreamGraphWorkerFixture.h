@@ -54,7 +54,7 @@ struct WorkerHarness {
         StreamGraphStart start(factory, cancel);
         start.sourceIndex = sourceIndex;
         start.source = entry;
-        start.window = kWindow;
+        start.window = std::make_shared<VideoWindowLink>(kWindow);
         start.outerWidth = kOuterWidth;
         start.outerHeight = kOuterHeight;
         start.mode = mode;
