@@ -1,7 +1,7 @@
 #include "presets/PresetFile.h"
 
-#include "app/AtomicFile.h"
-#include "app/FileDescriptor.h"
+#include "base/AtomicFile.h"
+#include "base/FileDescriptor.h"
 
 #include <cerrno>
 #include <cstdio>

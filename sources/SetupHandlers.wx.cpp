@@ -4,7 +4,7 @@
 
 #include "app/ApplicationFrame.wx.h"
 #include "app/Globals.wx.h"
-#include "app/LeadingInteger.h"
+#include "base/LeadingInteger.h"
 #include "playback/IPPanel.wx.h"
 #include "sources/AddressText.wx.h"
 #include "sources/SetupPanel.wx.h"

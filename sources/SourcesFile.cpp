@@ -1,7 +1,7 @@
 #include "sources/SourcesFile.h"
 
-#include "app/AtomicFile.h"
-#include "app/LeadingInteger.h"
+#include "base/AtomicFile.h"
+#include "base/LeadingInteger.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "wall/MonitorArrangement.h"
 
-#include "app/LeadingInteger.h"
+#include "base/LeadingInteger.h"
 
 #include <algorithm>
 #include <limits>
