@@ -2,6 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/LeadingInteger.h"
+#include "base/WorkingDirectory.h"
 
 #include <algorithm>
 #include <cctype>
@@ -171,14 +172,5 @@ std::string SaveSourcesTo(const std::string& requestedPath, const SourceTable& t
 
 std::string SourcesFilePath()
 {
-    std::vector<char> buffer(256);
-    while (!::getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE)
-            return "sources.pxw";
-        buffer.resize(buffer.size() * 2);
-    }
-    std::string directory = buffer.data();
-    if (directory.empty() || directory.back() != '/')
-        directory += '/';
-    return directory + "sources.pxw";
+    return WorkingDirectoryPath("sources.pxw");
 }
