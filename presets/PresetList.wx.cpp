@@ -5,6 +5,7 @@
 #include <wx/listctrl.h>
 
 #include "app/Globals.wx.h"
+#include "presets/PresetFile.h"
 
 namespace {
 
@@ -49,9 +50,8 @@ void FillPresetList()
     long row = 0;
     for (bool found = dir.GetFirst(&name, "*.preset", wxDIR_FILES | wxDIR_HIDDEN); found;
          found = dir.GetNext(&name)) {
-        // The label is the name before its last ".", so label + ".preset" is
-        // the file name again.
-        list->InsertItem(row, name.BeforeLast('.'), 0);
+        list->InsertItem(row, wxString(PresetLabel(name.fn_str().data()).c_str(), *wxConvFileName),
+                         0);
         ++row;
     }
 }
