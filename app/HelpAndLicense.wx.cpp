@@ -1,4 +1,5 @@
 #include "app/ApplicationFrame.wx.h"
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "app/LicenseText.h"
 
@@ -36,7 +37,7 @@ void ApplicationFrame::OnLicense(wxCommandEvent&)
 
     // The toolkit's search from the main window does not descend into
     // dialogs, so the text control is looked up in the dialog itself.
-    if (auto* text = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(XRCID("ID_EULA")))) {
+    if (auto* text = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(XRCID(control::kEula)))) {
         text->Clear();
         std::ifstream in(WorkingPath("license/license.txt").fn_str(), std::ios::binary);
         if (in) {

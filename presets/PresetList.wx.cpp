@@ -4,6 +4,7 @@
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "presets/PresetFile.h"
 
@@ -26,7 +27,7 @@ wxBitmap PresetImage()
 
 void FillPresetList()
 {
-    auto* list = FindControl<wxListCtrl>("ID_PRESET_LIST");
+    auto* list = FindControl<wxListCtrl>(control::kPresetList);
     if (!list)
         return;
     list->DeleteAllItems();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/ApplicationFrame.wx.h"
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "playback/IPPanel.wx.h"
 #include "presets/PresetFile.h"
@@ -40,7 +41,7 @@ void SetRadioOff(const char* name)
 
 void ApplicationFrame::OnAddPreset(wxCommandEvent&)
 {
-    auto* nameField = FindControl<wxTextCtrl>("ID_PRESET_NAME");
+    auto* nameField = FindControl<wxTextCtrl>(control::kPresetName);
     if (!nameField)
         return;
     const std::string name = ToFileName(nameField->GetValue());
@@ -81,18 +82,18 @@ void ApplicationFrame::OnDeletePreset(wxCommandEvent&)
 
 void ApplicationFrame::OnPresetAll(wxCommandEvent&)
 {
-    SetRadioOff("ID_PRESET_CAMERA");
-    SetRadioOff("ID_PRESET_WINDOW");
+    SetRadioOff(control::kPresetCamera);
+    SetRadioOff(control::kPresetWindow);
 }
 
 void ApplicationFrame::OnPresetCamera(wxCommandEvent&)
 {
-    SetRadioOff("ID_PRESET_ALL");
-    SetRadioOff("ID_PRESET_WINDOW");
+    SetRadioOff(control::kPresetAll);
+    SetRadioOff(control::kPresetWindow);
 }
 
 void ApplicationFrame::OnPresetWindow(wxCommandEvent&)
 {
-    SetRadioOff("ID_PRESET_ALL");
-    SetRadioOff("ID_PRESET_CAMERA");
+    SetRadioOff(control::kPresetAll);
+    SetRadioOff(control::kPresetCamera);
 }
