@@ -160,8 +160,13 @@ void ApplicationFrame::OnClose(wxCloseEvent&)
 
     auto* setupStart = FindControl<wxRadioButton>(control::kSetupStart);
     auto* mode = FindControl<wxChoice>(control::kSetupMode);
-    PxwSettings().Write(setupStart && setupStart->GetValue() ? 0 : 1, CurrentArrangement(),
-                        CurrentMonitorWidth(), CurrentMonitorHeight(),
-                        mode ? mode->GetSelection() : 0);
+    // This order is the order of the values in a file written afresh.
+    PxwSettings stored;
+    stored.SetStartupMode(setupStart && setupStart->GetValue() ? 0 : 1);
+    stored.SetLayout(CurrentArrangement());
+    stored.SetWidth(CurrentMonitorWidth());
+    stored.SetHeight(CurrentMonitorHeight());
+    stored.SetPxwMode(mode ? mode->GetSelection() : 0);
+    stored.Save();
     Destroy();
 }

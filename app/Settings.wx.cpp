@@ -70,14 +70,29 @@ int32_t PxwSettings::Height() const
                                                  : ConnectedWall().height;
 }
 
-void PxwSettings::Write(int32_t startupMode, int32_t layout, int32_t width, int32_t height,
-                        int32_t pxwMode)
+void PxwSettings::SetStartupMode(int32_t value)
+{
+    m_config->Write(settings::kStartupMode, long(value));
+}
+void PxwSettings::SetPxwMode(int32_t value)
+{
+    m_config->Write(settings::kPxwMode, long(value));
+}
+void PxwSettings::SetLayout(int32_t value)
+{
+    m_config->Write(settings::kLayout, long(value));
+}
+void PxwSettings::SetWidth(int32_t value)
+{
+    m_config->Write(settings::kWidth, long(value));
+}
+void PxwSettings::SetHeight(int32_t value)
+{
+    m_config->Write(settings::kHeight, long(value));
+}
+
+void PxwSettings::Save()
 {
     wxFileName::Mkdir(wxFileName(FilePath()).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    m_config->Write(settings::kStartupMode, long(startupMode));
-    m_config->Write(settings::kLayout, long(layout));
-    m_config->Write(settings::kWidth, long(width));
-    m_config->Write(settings::kHeight, long(height));
-    m_config->Write(settings::kPxwMode, long(pxwMode));
     m_config->Flush();
 }
