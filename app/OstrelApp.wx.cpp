@@ -5,7 +5,7 @@
 #include "app/Globals.wx.h"
 #include "app/Settings.wx.h"
 #include "playback/IPPanel.wx.h"
-#include "presets/PresetPage.wx.h"
+#include "presets/PresetList.wx.h"
 #include "sources/SetupPanel.wx.h"
 #include "sources/SourceTable.h"
 #include "wall/WallStartup.wx.h"

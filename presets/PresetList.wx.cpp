@@ -1,4 +1,4 @@
-#include "presets/PresetPage.wx.h"
+#include "presets/PresetList.wx.h"
 
 #include <wx/dir.h>
 #include <wx/imaglist.h>

@@ -11,7 +11,7 @@
 #include "app/Globals.wx.h"
 #include "playback/IPPanel.wx.h"
 #include "presets/PresetFile.h"
-#include "presets/PresetPage.wx.h"
+#include "presets/PresetList.wx.h"
 #include "presets/PresetPageSupport.wx.h"
 #include "workspace/IPFrame.wx.h"
 

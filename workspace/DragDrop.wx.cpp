@@ -3,7 +3,7 @@
 #include "app/Globals.wx.h"
 #include "playback/IPPanel.wx.h"
 #include "sources/SourceTable.h"
-#include "workspace/DragCheck.wx.h"
+#include "workspace/DragDrop.wx.h"
 #include "workspace/DragState.h"
 #include "workspace/PointerTarget.wx.h"
 
