@@ -192,17 +192,9 @@ media::Result VideoRenderer::SetVideoClippingWindow(media::NativeWindow window)
     return media::Result::Ok;
 }
 
-media::Result VideoRenderer::SetVideoPosition(const media::Rect& destination)
+media::Result VideoRenderer::SetVideoPosition(const media::Rect&)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_position = destination;
     return media::Result::Ok;
-}
-
-media::Rect VideoRenderer::VideoPosition() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_position;
 }
 
 void VideoRenderer::RepaintVideo()

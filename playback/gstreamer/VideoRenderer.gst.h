@@ -36,7 +36,6 @@ class VideoRenderer : public GstFilterBase,
     void RepaintVideo() override;
 
     GstElement* Sink() const { return m_sink.get(); }
-    media::Rect VideoPosition() const;
 
   private:
     VideoRenderer(ElementRef bin, ElementRef sink) : m_bin(std::move(bin)), m_sink(std::move(sink))
@@ -45,8 +44,6 @@ class VideoRenderer : public GstFilterBase,
 
     ElementRef m_bin;
     ElementRef m_sink;
-    mutable std::mutex m_mutex;
-    media::Rect m_position;
 };
 
 // Answers a sink's "prepare-window-handle" request from the bus with the
