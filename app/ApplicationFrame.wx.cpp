@@ -1,12 +1,13 @@
 #include "app/ApplicationFrame.wx.h"
 
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "app/Settings.wx.h"
 #include "playback/IPPanel.wx.h"
-#include "presets/PresetPage.wx.h"
+#include "presets/PresetList.wx.h"
 #include "sources/SourceTable.h"
 #include "wall/WallStartup.wx.h"
-#include "workspace/DragCheck.wx.h"
+#include "workspace/DragDrop.wx.h"
 #include "workspace/IPFrame.wx.h"
 #include "workspace/LayoutWindows.wx.h"
 #include "workspace/Workspace.wx.h"
@@ -19,40 +20,40 @@ wxBEGIN_EVENT_TABLE(ApplicationFrame, wxFrame)
     EVT_MENU(wxID_EXIT, ApplicationFrame::OnExitCommand)
     EVT_CLOSE(ApplicationFrame::OnClose)
     // setup page and tabs
-    EVT_LIST_ITEM_SELECTED(XRCID("ID_INPUTLIST"), ApplicationFrame::OnInputListSelected)
-    EVT_BUTTON(XRCID("ID_ABOUT_TAB"), ApplicationFrame::OnAboutTab)
-    EVT_BUTTON(XRCID("ID_HELP_TAB"), ApplicationFrame::OnHelpTab)
-    EVT_BUTTON(XRCID("ID_PRESET_TAB"), ApplicationFrame::OnPresetTab)
-    EVT_BUTTON(XRCID("ID_SETUP_TAB"), ApplicationFrame::OnSetupTab)
-    EVT_BUTTON(XRCID("ID_MONITOR_DONE"), ApplicationFrame::OnSetupTab)
-    EVT_RADIOBUTTON(XRCID("ID_SETUP_START"), ApplicationFrame::OnSetupStart)
-    EVT_RADIOBUTTON(XRCID("ID_PRESET_START"), ApplicationFrame::OnPresetStart)
+    EVT_LIST_ITEM_SELECTED(XRCID(control::kInputList), ApplicationFrame::OnInputListSelected)
+    EVT_BUTTON(XRCID(control::kAboutTab), ApplicationFrame::OnAboutTab)
+    EVT_BUTTON(XRCID(control::kHelpTab), ApplicationFrame::OnHelpTab)
+    EVT_BUTTON(XRCID(control::kPresetTab), ApplicationFrame::OnPresetTab)
+    EVT_BUTTON(XRCID(control::kSetupTab), ApplicationFrame::OnSetupTab)
+    EVT_BUTTON(XRCID(control::kMonitorDone), ApplicationFrame::OnSetupTab)
+    EVT_RADIOBUTTON(XRCID(control::kSetupStart), ApplicationFrame::OnSetupStart)
+    EVT_RADIOBUTTON(XRCID(control::kPresetStart), ApplicationFrame::OnPresetStart)
     // presets
-    EVT_BUTTON(XRCID("ID_ADDPRESET"), ApplicationFrame::OnAddPreset)
-    EVT_BUTTON(XRCID("ID_RESTOREPRESET"), ApplicationFrame::OnRestorePreset)
-    EVT_BUTTON(XRCID("ID_DELETEPRESET"), ApplicationFrame::OnDeletePreset)
-    EVT_RADIOBUTTON(XRCID("ID_PRESET_ALL"), ApplicationFrame::OnPresetAll)
-    EVT_RADIOBUTTON(XRCID("ID_PRESET_CAMERA"), ApplicationFrame::OnPresetCamera)
-    EVT_RADIOBUTTON(XRCID("ID_PRESET_WINDOW"), ApplicationFrame::OnPresetWindow)
+    EVT_BUTTON(XRCID(control::kAddPreset), ApplicationFrame::OnAddPreset)
+    EVT_BUTTON(XRCID(control::kRestorePreset), ApplicationFrame::OnRestorePreset)
+    EVT_BUTTON(XRCID(control::kDeletePreset), ApplicationFrame::OnDeletePreset)
+    EVT_RADIOBUTTON(XRCID(control::kPresetAll), ApplicationFrame::OnPresetAll)
+    EVT_RADIOBUTTON(XRCID(control::kPresetCamera), ApplicationFrame::OnPresetCamera)
+    EVT_RADIOBUTTON(XRCID(control::kPresetWindow), ApplicationFrame::OnPresetWindow)
     // sources, drag, wall and workspace
-    EVT_CHECKBOX(XRCID("ID_FRAMERATE"), ApplicationFrame::OnFrameRate)
-    EVT_LIST_BEGIN_DRAG(XRCID("ID_INPUTLIST"), ApplicationFrame::OnInputListBeginDrag)
+    EVT_CHECKBOX(XRCID(control::kFrameRate), ApplicationFrame::OnFrameRate)
+    EVT_LIST_BEGIN_DRAG(XRCID(control::kInputList), ApplicationFrame::OnInputListBeginDrag)
     EVT_IDLE(ApplicationFrame::OnIdle)
-    EVT_BUTTON(XRCID("ID_SETUP_ADD"), ApplicationFrame::OnSetupAdd)
-    EVT_BUTTON(XRCID("ID_SETUP_APPLY"), ApplicationFrame::OnSetupApply)
-    EVT_BUTTON(XRCID("ID_SETUP_CLEAR"), ApplicationFrame::OnSetupClear)
-    EVT_CHOICE(XRCID("ID_SETUP_TYPE"), ApplicationFrame::OnSetupType)
-    EVT_BUTTON(XRCID("ID_SETUP_FILE"), ApplicationFrame::OnSetupFile)
-    EVT_CHOICE(XRCID("ID_SETUP_LAYOUT"), ApplicationFrame::OnSetupLayout)
-    EVT_BUTTON(XRCID("ID_SETUP_REMOVE"), ApplicationFrame::OnSetupRemove)
-    EVT_BUTTON(XRCID("ID_SETUP_MONITORS"), ApplicationFrame::OnSetupMonitors)
-    EVT_BUTTON(XRCID("ID_MONITOR_APPLY"), ApplicationFrame::OnMonitorApply)
-    EVT_LIST_ITEM_SELECTED(XRCID("ID_MONITOR_LIST"), ApplicationFrame::OnMonitorList)
+    EVT_BUTTON(XRCID(control::kSetupAdd), ApplicationFrame::OnSetupAdd)
+    EVT_BUTTON(XRCID(control::kSetupApply), ApplicationFrame::OnSetupApply)
+    EVT_BUTTON(XRCID(control::kSetupClear), ApplicationFrame::OnSetupClear)
+    EVT_CHOICE(XRCID(control::kSetupType), ApplicationFrame::OnSetupType)
+    EVT_BUTTON(XRCID(control::kSetupFile), ApplicationFrame::OnSetupFile)
+    EVT_CHOICE(XRCID(control::kSetupLayout), ApplicationFrame::OnSetupLayout)
+    EVT_BUTTON(XRCID(control::kSetupRemove), ApplicationFrame::OnSetupRemove)
+    EVT_BUTTON(XRCID(control::kSetupMonitors), ApplicationFrame::OnSetupMonitors)
+    EVT_BUTTON(XRCID(control::kMonitorApply), ApplicationFrame::OnMonitorApply)
+    EVT_LIST_ITEM_SELECTED(XRCID(control::kMonitorList), ApplicationFrame::OnMonitorList)
     // licence, workspace clearing, mode, help
-    EVT_BUTTON(XRCID("ID_LICENSE"), ApplicationFrame::OnLicense)
-    EVT_BUTTON(XRCID("ID_SETUP_CLEARWORKSPACE"), ApplicationFrame::OnSetupClearWorkspace)
-    EVT_CHOICE(XRCID("ID_SETUP_MODE"), ApplicationFrame::OnSetupMode)
-    EVT_BUTTON(XRCID("ID_HELP"), ApplicationFrame::OnHelp)
+    EVT_BUTTON(XRCID(control::kLicense), ApplicationFrame::OnLicense)
+    EVT_BUTTON(XRCID(control::kSetupClearWorkspace), ApplicationFrame::OnSetupClearWorkspace)
+    EVT_CHOICE(XRCID(control::kSetupMode), ApplicationFrame::OnSetupMode)
+    EVT_BUTTON(XRCID(control::kHelp), ApplicationFrame::OnHelp)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -111,13 +112,13 @@ void ApplicationFrame::OnHelpTab(wxCommandEvent&)
 
 void ApplicationFrame::OnSetupStart(wxCommandEvent&)
 {
-    if (auto* other = FindControl<wxRadioButton>("ID_PRESET_START"))
+    if (auto* other = FindControl<wxRadioButton>(control::kPresetStart))
         other->SetValue(false);
 }
 
 void ApplicationFrame::OnPresetStart(wxCommandEvent&)
 {
-    if (auto* other = FindControl<wxRadioButton>("ID_SETUP_START"))
+    if (auto* other = FindControl<wxRadioButton>(control::kSetupStart))
         other->SetValue(false);
 }
 
@@ -157,10 +158,15 @@ void ApplicationFrame::OnClose(wxCloseEvent&)
     delete g_sourceTable;
     g_sourceTable = nullptr;
 
-    auto* setupStart = FindControl<wxRadioButton>("ID_SETUP_START");
-    auto* mode = FindControl<wxChoice>("ID_SETUP_MODE");
-    PxwSettings().Write(setupStart && setupStart->GetValue() ? 0 : 1, CurrentArrangement(),
-                        CurrentMonitorWidth(), CurrentMonitorHeight(),
-                        mode ? mode->GetSelection() : 0);
+    auto* setupStart = FindControl<wxRadioButton>(control::kSetupStart);
+    auto* mode = FindControl<wxChoice>(control::kSetupMode);
+    // This order is the order of the values in a file written afresh.
+    PxwSettings stored;
+    stored.SetStartupMode(setupStart && setupStart->GetValue() ? 0 : 1);
+    stored.SetLayout(CurrentArrangement());
+    stored.SetWidth(CurrentMonitorWidth());
+    stored.SetHeight(CurrentMonitorHeight());
+    stored.SetPxwMode(mode ? mode->GetSelection() : 0);
+    stored.Save();
     Destroy();
 }

@@ -5,7 +5,8 @@
 
 // The main window: a fixed-size frame that holds every panel loaded at
 // start-up and routes every command of its controls through one static event
-// table. Handlers are defined in the folder of the subsystem they belong to.
+// table. Handlers are defined in the folder of the subsystem they belong to;
+// each group below names its file.
 class ApplicationFrame : public wxFrame {
 public:
     ApplicationFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
@@ -15,7 +16,7 @@ public:
     // Hides the four other page panels and shows `page`.
     void ShowPage(wxPanel* page);
 
-    // Shell (app/)
+    // Shell: app/ApplicationFrame.wx.cpp
     void OnExitCommand(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnIdle(wxIdleEvent& event);
@@ -25,10 +26,11 @@ public:
     void OnHelpTab(wxCommandEvent& event);
     void OnSetupStart(wxCommandEvent& event);
     void OnPresetStart(wxCommandEvent& event);
+    // Help and licence: app/HelpAndLicense.wx.cpp
     void OnHelp(wxCommandEvent& event);
     void OnLicense(wxCommandEvent& event);
 
-    // Sources (sources/)
+    // Sources: sources/SetupHandlers.wx.cpp
     void OnInputListSelected(wxListEvent& event);
     void OnSetupType(wxCommandEvent& event);
     void OnSetupFile(wxCommandEvent& event);
@@ -36,18 +38,22 @@ public:
     void OnSetupRemove(wxCommandEvent& event);
     void OnFrameRate(wxCommandEvent& event);
 
-    // Wall and workspace (wall/, workspace/)
+    // Monitor page: wall/MonitorPage.wx.cpp
     void OnSetupMonitors(wxCommandEvent& event);
     void OnMonitorApply(wxCommandEvent& event);
     void OnMonitorList(wxListEvent& event);
+    // Display mode: wall/ModeSwitch.wx.cpp
     void OnSetupMode(wxCommandEvent& event);
+    // Workspace layout: workspace/Workspace.wx.cpp
     void OnSetupLayout(wxCommandEvent& event);
     void OnSetupClearWorkspace(wxCommandEvent& event);
+    // Layout windows: workspace/LayoutWindows.wx.cpp
     void OnSetupAdd(wxCommandEvent& event);
     void OnSetupClear(wxCommandEvent& event);
+    // Drag and drop: workspace/DragDrop.wx.cpp
     void OnInputListBeginDrag(wxListEvent& event);
 
-    // Presets (presets/)
+    // Preset page: presets/PresetPage.wx.cpp (restore: presets/PresetRestore.wx.cpp)
     void OnAddPreset(wxCommandEvent& event);
     void OnRestorePreset(wxCommandEvent& event);
     void OnDeletePreset(wxCommandEvent& event);

@@ -1,6 +1,7 @@
 #include "app/Globals.wx.h"
 
 #include "app/ApplicationFrame.wx.h"
+#include "base/WorkingDirectory.h"
 
 ApplicationFrame* g_appFrame = nullptr;
 wxPanel* g_titlePanel = nullptr;
@@ -32,5 +33,5 @@ wxWindow* FindMainWindowControl(const char* name)
 
 wxString WorkingPath(const wxString& name)
 {
-    return wxGetCwd() + wxFILE_SEP_PATH + name;
+    return wxString(WorkingDirectoryPath(name.fn_str().data()).c_str(), *wxConvFileName);
 }

@@ -1,7 +1,8 @@
 #include "app/ApplicationFrame.wx.h"
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "app/LicenseText.h"
-#include "app/RegularFile.h"
+#include "base/RegularFile.h"
 
 #include <wx/mimetype.h>
 #include <wx/utils.h>
@@ -33,7 +34,7 @@ void ApplicationFrame::OnLicense(wxCommandEvent&)
 
     // The toolkit's search from the main window does not descend into
     // dialogs, so the text control is looked up in the dialog itself.
-    if (auto* text = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(XRCID("ID_EULA")))) {
+    if (auto* text = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(XRCID(control::kEula)))) {
         text->Clear();
         const std::optional<std::string> bytes = ReadRegularTextFile(
             std::string(WorkingPath("license/license.txt").fn_str()), kLicenseFileLimit);

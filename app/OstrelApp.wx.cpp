@@ -1,12 +1,13 @@
 #include "app/OstrelApp.wx.h"
 
 #include "app/ApplicationFrame.wx.h"
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "app/Settings.wx.h"
 #include "app/TerminationSignals.wx.h"
 #include "playback/IPPanel.wx.h"
 #include "playback/TeardownQueue.h"
-#include "presets/PresetPage.wx.h"
+#include "presets/PresetList.wx.h"
 #include "sources/SetupPanel.wx.h"
 #include "sources/SourceTable.h"
 #include "wall/WallStartup.wx.h"
@@ -83,14 +84,14 @@ void SetHoverBitmaps()
         const char* button;
         const char* file;
     } hovers[] = {
-        {"ID_SETUP_ADD", "add_hover.png"},
-        {"ID_SETUP_CLEAR", "clear_hover.png"},
-        {"ID_SETUP_MONITORS", "monitor_hover.png"},
-        {"ID_SETUP_TAB", "setup_hover.png"},
-        {"ID_PRESET_TAB", "preset_hover.png"},
-        {"ID_ABOUT_TAB", "about_hover.png"},
-        {"ID_HELP_TAB", "help_hover.png"},
-        {"ID_SETUP_CLEARWORKSPACE", "clearmon_hover.png"},
+        {control::kSetupAdd, "add_hover.png"},
+        {control::kSetupClear, "clear_hover.png"},
+        {control::kSetupMonitors, "monitor_hover.png"},
+        {control::kSetupTab, "setup_hover.png"},
+        {control::kPresetTab, "preset_hover.png"},
+        {control::kAboutTab, "about_hover.png"},
+        {control::kHelpTab, "help_hover.png"},
+        {control::kSetupClearWorkspace, "clearmon_hover.png"},
     };
     for (const auto& hover : hovers) {
         wxBitmap bitmap(WorkingPath(hover.file), wxBITMAP_TYPE_PNG);
@@ -104,8 +105,8 @@ void SetHoverBitmaps()
 
 void ShowFirstPage(const PxwSettings& stored)
 {
-    auto* setupStart = FindControl<wxRadioButton>("ID_SETUP_START");
-    auto* presetStart = FindControl<wxRadioButton>("ID_PRESET_START");
+    auto* setupStart = FindControl<wxRadioButton>(control::kSetupStart);
+    auto* presetStart = FindControl<wxRadioButton>(control::kPresetStart);
     if (stored.StartupMode() != 0) {
         if (setupStart)
             setupStart->SetValue(false);
@@ -126,7 +127,7 @@ void ShowFirstPage(const PxwSettings& stored)
 void ApplyStoredMode(const PxwSettings& stored)
 {
     int32_t mode = stored.PxwMode();
-    auto* choice = FindControl<wxChoice>("ID_SETUP_MODE");
+    auto* choice = FindControl<wxChoice>(control::kSetupMode);
     // A hand-edited value that names no entry falls back to the first mode,
     // so the choice and the mode in force always agree.
     if (choice && (mode < 0 || static_cast<unsigned>(mode) >= choice->GetCount()))
@@ -199,8 +200,8 @@ bool OstrelApp::OnInit()
     LoadSourcesFile();
     FillSourceTypeChoice();
 
-    SelectFirstEntry("ID_SETUP_LAYOUT");
-    SelectFirstEntry("ID_SETUP_MONITOR");
+    SelectFirstEntry(control::kSetupLayout);
+    SelectFirstEntry(control::kSetupMonitor);
     ApplyStoredArrangement(stored.Layout(), stored.Width(), stored.Height());
     FillMonitorChoice();
 

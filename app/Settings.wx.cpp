@@ -1,7 +1,7 @@
 #include "app/Settings.wx.h"
 
-#include "app/AtomicFile.h"
-#include "app/RegularFile.h"
+#include "base/AtomicFile.h"
+#include "base/RegularFile.h"
 #include "app/SettingsDefaults.h"
 
 #include <wx/display.h>
@@ -128,22 +128,46 @@ int32_t PxwSettings::Height() const
     return stored ? *stored : ConnectedWall().height;
 }
 
-void PxwSettings::Write(int32_t startupMode, int32_t layout, int32_t width, int32_t height,
-                        int32_t pxwMode)
+void PxwSettings::Put(const char* key, int32_t value)
 {
+    // wxFileConfig reports trouble with lines it could not read through the
+    // toolkit's log, which would show a message box.
     LogToStderrOnly quiet;
-    m_config->Write(settings::kStartupMode, long(startupMode));
-    m_config->Write(settings::kLayout, long(layout));
-    m_config->Write(settings::kWidth, long(width));
-    m_config->Write(settings::kHeight, long(height));
-    m_config->Write(settings::kPxwMode, long(pxwMode));
+    m_config->Write(key, long(value));
+}
 
+void PxwSettings::SetStartupMode(int32_t value)
+{
+    Put(settings::kStartupMode, value);
+}
+void PxwSettings::SetPxwMode(int32_t value)
+{
+    Put(settings::kPxwMode, value);
+}
+void PxwSettings::SetLayout(int32_t value)
+{
+    Put(settings::kLayout, value);
+}
+void PxwSettings::SetWidth(int32_t value)
+{
+    Put(settings::kWidth, value);
+}
+void PxwSettings::SetHeight(int32_t value)
+{
+    Put(settings::kHeight, value);
+}
+
+void PxwSettings::Save()
+{
     wxMemoryOutputStream out;
-    if (!m_config->Save(out, wxConvUTF8)) {
-        Trace("cannot format the settings");
-        return;
+    {
+        LogToStderrOnly quiet;
+        if (!m_config->Save(out, wxConvUTF8)) {
+            Trace("cannot format the settings");
+            return;
+        }
     }
-    std::string text(out.GetLength(), '\0');
+    std::string text(out.GetLength(), '\\0');
     out.CopyTo(text.data(), text.size());
 
     const std::string path(FilePath().fn_str());

@@ -27,13 +27,20 @@ class PxwSettings {
     int32_t Width() const;
     int32_t Height() const;
 
-    // Stores the five values in the order the close sequence writes them and
-    // writes the file (replaced whole, never left half-written); lines of the
-    // file that could not be read are written back as they were.
-    void Write(int32_t startupMode, int32_t layout, int32_t width, int32_t height, int32_t pxwMode);
+    // Each setter stores one value; nothing reaches the file before Save.
+    void SetStartupMode(int32_t value);
+    void SetPxwMode(int32_t value);
+    void SetLayout(int32_t value);
+    void SetWidth(int32_t value);
+    void SetHeight(int32_t value);
+    // Writes the file (replaced whole, never left half-written). A file
+    // written afresh lists the values in the order they were set; lines of
+    // the file that could not be read are written back as they were.
+    void Save();
 
   private:
     std::optional<int32_t> Stored(const char* key) const;
+    void Put(const char* key, int32_t value);
 
     std::unique_ptr<wxFileConfig> m_config;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/MonitorLimits.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -16,9 +18,6 @@ constexpr const char* kPxwMode = "PXWMode";
 constexpr const char* kLayout = "Layout";
 constexpr const char* kWidth = "Width";
 constexpr const char* kHeight = "Height";
-
-constexpr int32_t kMaxMonitorWidth = 1920;
-constexpr int32_t kMaxMonitorHeight = 1200;
 
 struct DisplayRect {
     int x = 0, y = 0, width = 0, height = 0;

@@ -2,7 +2,7 @@
 
 #include <arpa/inet.h>
 
-#include "app/LeadingInteger.h"
+#include "base/LeadingInteger.h"
 
 DeviceAddress SplitDeviceAddress(const std::string& text)
 {

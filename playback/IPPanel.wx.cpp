@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "gldemo/DemoPlayback.wx.h"
 #include "playback/NativeVideoWindow.wx.h"
@@ -23,7 +24,7 @@ const wxColour kPlayingColour(kPlayingColourRed, kPlayingColourGreen, kPlayingCo
 // ask for it.
 int32_t CurrentModeValue()
 {
-    auto* choice = FindControl<wxChoice>("ID_SETUP_MODE");
+    auto* choice = FindControl<wxChoice>(control::kSetupMode);
     return (choice ? choice->GetSelection() : 0) + 1;
 }
 

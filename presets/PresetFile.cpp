@@ -1,7 +1,8 @@
 #include "presets/PresetFile.h"
 
-#include "app/AtomicFile.h"
-#include "app/FileDescriptor.h"
+#include "base/AtomicFile.h"
+#include "base/FileDescriptor.h"
+#include "base/WorkingDirectory.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -183,16 +184,7 @@ std::string PresetFilePath(std::string_view directory, std::string_view label)
 
 std::string PresetDirectory()
 {
-    std::vector<char> buffer(256);
-    while (!::getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE)
-            return "Presets";
-        buffer.resize(buffer.size() * 2);
-    }
-    std::string directory = buffer.data();
-    if (directory.empty() || directory.back() != '/')
-        directory += '/';
-    return directory + "Presets";
+    return WorkingDirectoryPath("Presets");
 }
 
 PresetNameCheck CheckPresetName(std::string_view directory, std::string_view name)

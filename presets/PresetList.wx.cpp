@@ -1,10 +1,12 @@
-#include "presets/PresetPage.wx.h"
+#include "presets/PresetList.wx.h"
 
 #include <wx/dir.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
+#include "presets/PresetFile.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ wxBitmap PresetImage()
 
 void FillPresetList()
 {
-    auto* list = FindControl<wxListCtrl>("ID_PRESET_LIST");
+    auto* list = FindControl<wxListCtrl>(control::kPresetList);
     if (!list)
         return;
     list->DeleteAllItems();
@@ -49,9 +51,8 @@ void FillPresetList()
     long row = 0;
     for (bool found = dir.GetFirst(&name, "*.preset", wxDIR_FILES | wxDIR_HIDDEN); found;
          found = dir.GetNext(&name)) {
-        // The label is the name before its last ".", so label + ".preset" is
-        // the file name again.
-        list->InsertItem(row, name.BeforeLast('.'), 0);
+        list->InsertItem(row, wxString(PresetLabel(name.fn_str().data()).c_str(), *wxConvFileName),
+                         0);
         ++row;
     }
 }

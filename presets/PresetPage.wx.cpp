@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "app/ApplicationFrame.wx.h"
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "playback/IPPanel.wx.h"
 #include "presets/PresetFile.h"
-#include "presets/PresetPage.wx.h"
+#include "presets/PresetList.wx.h"
 #include "presets/PresetPageSupport.wx.h"
 #include "workspace/IPFrame.wx.h"
 
@@ -56,7 +57,7 @@ void SetRadioOff(const char* name)
 
 void ApplicationFrame::OnAddPreset(wxCommandEvent&)
 {
-    auto* nameField = FindControl<wxTextCtrl>("ID_PRESET_NAME");
+    auto* nameField = FindControl<wxTextCtrl>(control::kPresetName);
     if (!nameField)
         return;
     const std::string name = ToFileName(nameField->GetValue());
@@ -96,18 +97,18 @@ void ApplicationFrame::OnDeletePreset(wxCommandEvent&)
 
 void ApplicationFrame::OnPresetAll(wxCommandEvent&)
 {
-    SetRadioOff("ID_PRESET_CAMERA");
-    SetRadioOff("ID_PRESET_WINDOW");
+    SetRadioOff(control::kPresetCamera);
+    SetRadioOff(control::kPresetWindow);
 }
 
 void ApplicationFrame::OnPresetCamera(wxCommandEvent&)
 {
-    SetRadioOff("ID_PRESET_ALL");
-    SetRadioOff("ID_PRESET_WINDOW");
+    SetRadioOff(control::kPresetAll);
+    SetRadioOff(control::kPresetWindow);
 }
 
 void ApplicationFrame::OnPresetWindow(wxCommandEvent&)
 {
-    SetRadioOff("ID_PRESET_ALL");
-    SetRadioOff("ID_PRESET_CAMERA");
+    SetRadioOff(control::kPresetAll);
+    SetRadioOff(control::kPresetCamera);
 }

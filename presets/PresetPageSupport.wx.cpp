@@ -3,6 +3,7 @@
 #include <wx/listctrl.h>
 
 #include "app/ApplicationFrame.wx.h"
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "presets/PresetFile.h"
 
@@ -16,7 +17,7 @@ std::string ToFileName(const wxString& name)
 
 std::string SelectedPresetPath()
 {
-    auto* list = FindControl<wxListCtrl>("ID_PRESET_LIST");
+    auto* list = FindControl<wxListCtrl>(control::kPresetList);
     if (!list)
         return {};
     const long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);

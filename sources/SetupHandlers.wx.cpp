@@ -3,8 +3,9 @@
 // Controls are found at each use; a control the layout lacks skips its step.
 
 #include "app/ApplicationFrame.wx.h"
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
-#include "app/LeadingInteger.h"
+#include "base/LeadingInteger.h"
 #include "playback/IPPanel.wx.h"
 #include "sources/AddressText.wx.h"
 #include "sources/SetupPanel.wx.h"
@@ -45,7 +46,7 @@ wxString FieldText(const char* name)
 // other from a hand-edited file) leaves no entry selected.
 void ShowType(int32_t type)
 {
-    auto* choice = FindControl<wxChoice>("ID_SETUP_TYPE");
+    auto* choice = FindControl<wxChoice>(control::kSetupType);
     if (!choice)
         return;
     const bool listed = type >= 0 && static_cast<unsigned>(type) < choice->GetCount();
@@ -56,7 +57,7 @@ void ShowType(int32_t type)
 // list, or -1.
 int SelectedSource()
 {
-    auto* list = FindControl<wxListCtrl>("ID_INPUTLIST");
+    auto* list = FindControl<wxListCtrl>(control::kInputList);
     if (!list || !g_sourceTable)
         return -1;
     const long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
@@ -65,7 +66,7 @@ int SelectedSource()
 
 void SetRowIcon(int n, int image)
 {
-    if (auto* list = FindControl<wxListCtrl>("ID_INPUTLIST"))
+    if (auto* list = FindControl<wxListCtrl>(control::kInputList))
         list->SetItemImage(n, image);
 }
 
@@ -85,41 +86,41 @@ void ApplicationFrame::OnInputListSelected(wxListEvent& event)
         return;
     const SourceEntry& row = (*g_sourceTable)[static_cast<int>(n)];
     if (row.used == 0) {
-        SetFieldText("ID_SETUP_IP", wxString());
-        SetFieldText("ID_SETUP_CHANNEL", wxString());
+        SetFieldText(control::kSetupIp, wxString());
+        SetFieldText(control::kSetupChannel, wxString());
         ShowType(SourceTypeNone);
         return;
     }
     ShowType(row.type);
-    SetFieldText("ID_SETUP_IP", AddressToWx(row.address));
-    SetFieldText("ID_SETUP_CHANNEL", wxString::Format("%d", row.channel));
-    EnableControl("ID_SETUP_IP", row.type != SourceTypeOpenGLDemo);
-    EnableControl("ID_SETUP_FILE", true);
+    SetFieldText(control::kSetupIp, AddressToWx(row.address));
+    SetFieldText(control::kSetupChannel, wxString::Format("%d", row.channel));
+    EnableControl(control::kSetupIp, row.type != SourceTypeOpenGLDemo);
+    EnableControl(control::kSetupFile, true);
 }
 
 void ApplicationFrame::OnSetupType(wxCommandEvent&)
 {
-    auto* choice = FindControl<wxChoice>("ID_SETUP_TYPE");
+    auto* choice = FindControl<wxChoice>(control::kSetupType);
     if (!choice)
         return;
     const int type = choice->GetSelection();
 
-    EnableControl("ID_SETUP_CHANNEL", true);
-    SetFieldText("ID_SETUP_IP", wxString());
+    EnableControl(control::kSetupChannel, true);
+    SetFieldText(control::kSetupIp, wxString());
     if (type == SourceTypeLocalFile) {
-        EnableControl("ID_SETUP_FILE", true);
-        EnableControl("ID_SETUP_CHANNEL", false);
-        EnableControl("ID_SETUP_IP", true);
+        EnableControl(control::kSetupFile, true);
+        EnableControl(control::kSetupChannel, false);
+        EnableControl(control::kSetupIp, true);
         return;
     }
-    EnableControl("ID_SETUP_FILE", false);
+    EnableControl(control::kSetupFile, false);
     if (type == SourceTypeOpenGLDemo) {
-        SetFieldText("ID_SETUP_IP", kDemoAddress);
-        EnableControl("ID_SETUP_IP", false);
-        EnableControl("ID_SETUP_CHANNEL", false);
+        SetFieldText(control::kSetupIp, kDemoAddress);
+        EnableControl(control::kSetupIp, false);
+        EnableControl(control::kSetupChannel, false);
         return;
     }
-    EnableControl("ID_SETUP_IP", true);
+    EnableControl(control::kSetupIp, true);
 }
 
 void ApplicationFrame::OnSetupFile(wxCommandEvent&)
@@ -137,11 +138,11 @@ void ApplicationFrame::OnSetupFile(wxCommandEvent&)
     // and name are then the ones it was given.
     const wxString path = dialog.GetPath();
     if (path.empty()) {
-        SetFieldText("ID_SETUP_IP", dialog.GetDirectory() + "/" + dialog.GetFilename());
+        SetFieldText(control::kSetupIp, dialog.GetDirectory() + "/" + dialog.GetFilename());
         return;
     }
     const wxFileName chosen(path);
-    SetFieldText("ID_SETUP_IP", chosen.GetPath() + "/" + chosen.GetFullName());
+    SetFieldText(control::kSetupIp, chosen.GetPath() + "/" + chosen.GetFullName());
 }
 
 void ApplicationFrame::OnSetupApply(wxCommandEvent&)
@@ -149,7 +150,7 @@ void ApplicationFrame::OnSetupApply(wxCommandEvent&)
     const int n = SelectedSource();
     if (n < 0)
         return;
-    const wxString address = FieldText("ID_SETUP_IP");
+    const wxString address = FieldText(control::kSetupIp);
     if (address.empty() || HasLineBreak(address))
         return;
 
@@ -161,12 +162,12 @@ void ApplicationFrame::OnSetupApply(wxCommandEvent&)
         row.address = AddressFromWx(address);
     // With no entry selected (a row of a type the choice does not list is
     // shown), the row keeps its type rather than becoming a code of none.
-    auto* choice = FindControl<wxChoice>("ID_SETUP_TYPE");
+    auto* choice = FindControl<wxChoice>(control::kSetupType);
     if (choice && choice->GetSelection() != wxNOT_FOUND)
         row.type = choice->GetSelection();
     row.used = 1;
     // Read even while the field is disabled (file and demo rows).
-    row.channel = ParseLeadingInteger(AddressFromWx(FieldText("ID_SETUP_CHANNEL")));
+    row.channel = ParseLeadingInteger(AddressFromWx(FieldText(control::kSetupChannel)));
 
     SetRowIcon(n, kUsedSourceIcon);
     SaveSourcesFile();
@@ -180,7 +181,7 @@ void ApplicationFrame::OnSetupRemove(wxCommandEvent&)
     // Only `used` changes: a worker still reading the row sees its old values.
     (*g_sourceTable)[n].used = 0;
     SetRowIcon(n, kFreeSourceIcon);
-    SetFieldText("ID_SETUP_IP", wxString());
+    SetFieldText(control::kSetupIp, wxString());
     ShowType(SourceTypeNone);
 
     // The wall stops showing the source; workspace panels keep playing it.

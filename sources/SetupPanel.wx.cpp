@@ -1,5 +1,6 @@
 #include "sources/SetupPanel.wx.h"
 
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "sources/SourceIcons.h"
 #include "sources/SourceTable.h"
@@ -51,13 +52,13 @@ void CreateSourceIcons()
     g_sourceIcons = new wxImageList(kIconSize, kIconSize, true, 1);
     g_sourceIcons->Add(used);
     g_sourceIcons->Add(free);
-    if (auto* list = FindControl<wxListCtrl>("ID_INPUTLIST"))
+    if (auto* list = FindControl<wxListCtrl>(control::kInputList))
         list->SetImageList(g_sourceIcons, wxIMAGE_LIST_SMALL);
 }
 
 void FillInputList()
 {
-    auto* list = FindControl<wxListCtrl>("ID_INPUTLIST");
+    auto* list = FindControl<wxListCtrl>(control::kInputList);
     if (!list)
         return;
     list->DeleteAllItems();
@@ -70,7 +71,7 @@ void LoadSourcesFile()
     if (!g_sourceTable)
         return;
     const std::vector<int> loaded = LoadSourcesFrom(SourcesFilePath(), *g_sourceTable);
-    auto* list = FindControl<wxListCtrl>("ID_INPUTLIST");
+    auto* list = FindControl<wxListCtrl>(control::kInputList);
     if (!list)
         return;
     for (int n : loaded) {
@@ -81,7 +82,7 @@ void LoadSourcesFile()
 
 void FillSourceTypeChoice()
 {
-    auto* choice = FindControl<wxChoice>("ID_SETUP_TYPE");
+    auto* choice = FindControl<wxChoice>(control::kSetupType);
     if (!choice)
         return;
     choice->Clear();

@@ -1,8 +1,9 @@
 #include "sources/SourcesFile.h"
 
-#include "app/AtomicFile.h"
-#include "app/LeadingInteger.h"
-#include "app/RegularFile.h"
+#include "base/AtomicFile.h"
+#include "base/LeadingInteger.h"
+#include "base/RegularFile.h"
+#include "base/WorkingDirectory.h"
 
 #include <algorithm>
 #include <cctype>
@@ -170,14 +171,5 @@ std::string SaveSourcesTo(const std::string& requestedPath, const SourceTable& t
 
 std::string SourcesFilePath()
 {
-    std::vector<char> buffer(256);
-    while (!::getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE)
-            return "sources.pxw";
-        buffer.resize(buffer.size() * 2);
-    }
-    std::string directory = buffer.data();
-    if (directory.empty() || directory.back() != '/')
-        directory += '/';
-    return directory + "sources.pxw";
+    return WorkingDirectoryPath("sources.pxw");
 }

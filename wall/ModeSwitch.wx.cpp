@@ -1,4 +1,5 @@
 #include "app/ApplicationFrame.wx.h"
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "workspace/LayoutWindows.wx.h"
 #include "workspace/Workspace.wx.h"
@@ -22,6 +23,6 @@ void ApplicationFrame::OnSetupMode(wxCommandEvent& event)
         g_pxwMode = mode;
         return;
     }
-    if (auto* choice = FindControl<wxChoice>("ID_SETUP_MODE"))
+    if (auto* choice = FindControl<wxChoice>(control::kSetupMode))
         choice->SetSelection(g_pxwMode);
 }

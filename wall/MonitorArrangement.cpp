@@ -1,6 +1,7 @@
 #include "wall/MonitorArrangement.h"
 
-#include "app/LeadingInteger.h"
+#include "base/LeadingInteger.h"
+#include "base/SaturatingConversion.h"
 
 #include <algorithm>
 #include <limits>
@@ -20,14 +21,6 @@ constexpr ArrangementInfo kArrangements[kArrangementCount] = {
     {"2 columns, 1 row", "2x1.png", 2, 1}, {"2 columns, 2 rows", "2x2.png", 2, 2},
     {"3 columns, 1 row", "3x1.png", 3, 1}, {"4 columns, 1 row", "4x1.png", 4, 1},
 };
-
-// Stored resolutions are not checked, so products are taken wide and
-// saturated rather than allowed to overflow.
-int32_t Saturate(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
 
 } // namespace
 
@@ -68,8 +61,8 @@ MonitorRect ArrangementMonitorRect(int32_t code, int32_t index, int32_t width, i
     const int32_t columns = ArrangementColumns(code);
     if (columns == 0 || index < 0 || index >= ArrangementMonitorCount(code))
         return rect;
-    rect.x = Saturate(int64_t(index % columns) * width);
-    rect.y = Saturate(int64_t(index / columns) * height);
+    rect.x = SaturateToInt32(int64_t(index % columns) * width);
+    rect.y = SaturateToInt32(int64_t(index / columns) * height);
     rect.width = width;
     rect.height = height;
     return rect;

@@ -3,6 +3,8 @@
 // The monitor arrangements of the wall: eight fixed grids of one to four
 // monitors of equal resolution, and where each monitor lies on the desktop.
 
+#include "base/MonitorLimits.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -20,10 +22,6 @@ enum MonitorArrangement : int32_t {
 };
 constexpr int32_t kArrangementCount = 8;
 constexpr int32_t kMaxMonitors = 4;
-
-// Largest resolution of one monitor the wall accepts, both bounds inclusive.
-constexpr int32_t kMaxMonitorWidth = 1920;
-constexpr int32_t kMaxMonitorHeight = 1200;
 
 // A monitor's area in desktop pixels; the origin is monitor 0's top-left corner.
 struct MonitorRect {

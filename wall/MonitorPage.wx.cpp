@@ -1,6 +1,7 @@
 #include "wall/MonitorPage.wx.h"
 
 #include "app/ApplicationFrame.wx.h"
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "wall/MonitorArrangement.h"
 #include "wall/WallStartup.wx.h"
@@ -43,7 +44,7 @@ void ShowArrangementPreview(int32_t arrangement)
 {
     if (!IsArrangement(arrangement))
         return;
-    auto* preview = FindControl<wxStaticBitmap>("ID_MONITOR_PREVIEW");
+    auto* preview = FindControl<wxStaticBitmap>(control::kMonitorPreview);
     if (!preview)
         return;
     wxBitmap picture(WorkingPath(ArrangementPreviewFile(arrangement)), wxBITMAP_TYPE_PNG);
@@ -52,7 +53,7 @@ void ShowArrangementPreview(int32_t arrangement)
 
 void FillMonitorList()
 {
-    auto* list = FindControl<wxListCtrl>("ID_MONITOR_LIST");
+    auto* list = FindControl<wxListCtrl>(control::kMonitorList);
     if (list) {
         auto* images = new wxImageList(kIconSize, kIconSize, true, 2);
         AddIcon(*images, "monitor.ico");
@@ -65,8 +66,8 @@ void FillMonitorList()
                                                    : kOtherArrangementIcon);
     }
     ShowArrangementPreview(g_arrangement);
-    ShowResolution(FindControl<wxTextCtrl>("ID_MONITOR_WIDTH"),
-                   FindControl<wxTextCtrl>("ID_MONITOR_HEIGHT"));
+    ShowResolution(FindControl<wxTextCtrl>(control::kMonitorWidth),
+                   FindControl<wxTextCtrl>(control::kMonitorHeight));
 }
 
 void ApplicationFrame::OnSetupMonitors(wxCommandEvent&)
@@ -82,8 +83,8 @@ void ApplicationFrame::OnMonitorList(wxListEvent& event)
 
 void ApplicationFrame::OnMonitorApply(wxCommandEvent&)
 {
-    auto* widthField = FindControl<wxTextCtrl>("ID_MONITOR_WIDTH");
-    auto* heightField = FindControl<wxTextCtrl>("ID_MONITOR_HEIGHT");
+    auto* widthField = FindControl<wxTextCtrl>(control::kMonitorWidth);
+    auto* heightField = FindControl<wxTextCtrl>(control::kMonitorHeight);
     if (!widthField || !heightField)
         return;
     const auto resolution =
@@ -96,7 +97,7 @@ void ApplicationFrame::OnMonitorApply(wxCommandEvent&)
         return;
     }
 
-    auto* list = FindControl<wxListCtrl>("ID_MONITOR_LIST");
+    auto* list = FindControl<wxListCtrl>(control::kMonitorList);
     const long selected = list ? list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1;
     if (selected >= 0 && IsArrangement(selected)) {
         if (g_arrangement < list->GetItemCount())

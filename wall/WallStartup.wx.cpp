@@ -1,5 +1,6 @@
 #include "wall/WallStartup.wx.h"
 
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "wall/MonitorArrangement.h"
 
@@ -17,7 +18,7 @@ void ApplyStoredArrangement(int32_t arrangement, int32_t width, int32_t height)
 
 void FillMonitorChoice()
 {
-    auto* choice = FindControl<wxChoice>("ID_SETUP_MONITOR");
+    auto* choice = FindControl<wxChoice>(control::kSetupMonitor);
     if (!choice)
         return;
     choice->Clear();

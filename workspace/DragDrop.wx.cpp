@@ -1,8 +1,9 @@
 #include "app/ApplicationFrame.wx.h"
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "playback/IPPanel.wx.h"
 #include "sources/SourceTable.h"
-#include "workspace/DragCheck.wx.h"
+#include "workspace/DragDrop.wx.h"
 #include "workspace/DragState.h"
 #include "workspace/PointerTarget.wx.h"
 
@@ -84,7 +85,7 @@ void CancelDragOnIdle()
 
 void InstallDragRelease()
 {
-    if (auto* list = FindControl<wxListCtrl>("ID_INPUTLIST")) {
+    if (auto* list = FindControl<wxListCtrl>(control::kInputList)) {
         list->Unbind(wxEVT_LEFT_UP, &OnInputListLeftUp); // once, however often called
         list->Bind(wxEVT_LEFT_UP, &OnInputListLeftUp);
     }

@@ -1,5 +1,7 @@
 #include "workspace/LayoutTable.h"
 
+#include "base/SaturatingConversion.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -37,12 +39,6 @@ bool Covered(const LayoutInfo& layout, int column, int row)
     });
 }
 
-int32_t Saturate(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 } // namespace
 
 int LayoutPanelCount(int32_t code)
@@ -61,8 +57,8 @@ std::vector<LayoutRect> LayoutRectangles(int32_t code, int32_t width, int32_t he
     const int64_t cw = std::max<int32_t>(width, 0) / layout.grid;
     const int64_t ch = std::max<int32_t>(height, 0) / layout.grid;
     auto at = [&](int column, int row, int span) {
-        return LayoutRect{Saturate(x0 + column * cw), Saturate(y0 + row * ch), Saturate(span * cw),
-                          Saturate(span * ch)};
+        return LayoutRect{SaturateToInt32(x0 + column * cw), SaturateToInt32(y0 + row * ch),
+                          SaturateToInt32(span * cw), SaturateToInt32(span * ch)};
     };
     rects.reserve(layout.panels);
     for (int column = 0; column < layout.grid; ++column)

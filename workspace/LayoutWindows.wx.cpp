@@ -1,6 +1,7 @@
 #include "workspace/LayoutWindows.wx.h"
 
 #include "app/ApplicationFrame.wx.h"
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "playback/IPPanel.wx.h"
 #include "wall/MonitorArrangement.h"
@@ -18,7 +19,7 @@ void ApplicationFrame::OnSetupAdd(wxCommandEvent&)
 {
     // Only monitors of the applied arrangement have a rectangle; with none
     // selected (no arrangement yet) nothing is placed.
-    auto* monitorChoice = FindControl<wxChoice>("ID_SETUP_MONITOR");
+    auto* monitorChoice = FindControl<wxChoice>(control::kSetupMonitor);
     const int monitor = monitorChoice ? monitorChoice->GetSelection() : wxNOT_FOUND;
     if (monitor < 0 || monitor >= g_monitorCount || monitor >= kMaxMonitors)
         return;

@@ -1,6 +1,7 @@
 #include "workspace/Workspace.wx.h"
 
 #include "app/ApplicationFrame.wx.h"
+#include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "playback/IPPanel.wx.h"
 #include "workspace/LayoutTable.h"
@@ -29,7 +30,7 @@ void BuildWorkspaceLayout(int32_t code)
 
 void RebuildWorkspaceFromLayoutChoice()
 {
-    auto* layout = FindControl<wxChoice>("ID_SETUP_LAYOUT");
+    auto* layout = FindControl<wxChoice>(control::kSetupLayout);
     if (layout)
         BuildWorkspaceLayout(layout->GetSelection() + 1);
 }

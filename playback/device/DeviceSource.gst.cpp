@@ -210,10 +210,6 @@ int32_t DeviceSource::Connect(uint32_t ipv4NetworkOrder, int32_t port, uint32_t 
         port = entry->defaultPort;
     std::string url =
         ExpandUrlTemplate(entry->urlTemplate, FormatIpv4(ipv4NetworkOrder), port, channel);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_url = url;
-    }
     EndSession();
     int32_t status = Open(entry->transport, url, ipv4NetworkOrder);
     if (status == kDeviceRefused && entry->transport == Transport::Rtsp && TransportRefused()) {
@@ -356,12 +352,6 @@ media::NativeWindow DeviceSource::Window() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_window;
-}
-
-std::string DeviceSource::Url() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_url;
 }
 
 } // namespace device

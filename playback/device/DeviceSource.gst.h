@@ -67,8 +67,6 @@ class DeviceSource : public gstx::GstFilterBase,
 
     int32_t Mode() const;
     media::NativeWindow Window() const;
-    // The URL of the current (or last attempted) session.
-    std::string Url() const;
 
     // Shared with the elements' callbacks and with the cancellation hook.
     struct Session;
@@ -92,7 +90,6 @@ class DeviceSource : public gstx::GstFilterBase,
     mutable std::mutex m_mutex;
     int32_t m_mode = 0;
     media::NativeWindow m_window = 0;
-    std::string m_url;
 };
 
 } // namespace device

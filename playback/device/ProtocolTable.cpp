@@ -1,6 +1,6 @@
 #include "playback/device/ProtocolTable.h"
 
-#include "app/RegularFile.h"
+#include "base/RegularFile.h"
 
 #include <charconv>
 #include <sstream>

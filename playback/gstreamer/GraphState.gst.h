@@ -34,7 +34,6 @@ class GraphState {
     bool cancelled = false;
     // Errors posted on the pipeline's bus so far; a wait compares counts.
     uint64_t errorCount = 0;
-    std::string lastError;
     // Run was called: decoded streams flow straight to their outputs.
     bool running = false;
     // Decoded streams held until Run.
@@ -95,12 +94,6 @@ class GraphState {
                 return cancelled ? WaitEnd::Cancelled : WaitEnd::Timeout;
             }
         }
-    }
-
-  private:
-    static GstPadProbeReturn HoldData(GstPad*, GstPadProbeInfo*, gpointer)
-    {
-        return GST_PAD_PROBE_OK;
     }
 };
 

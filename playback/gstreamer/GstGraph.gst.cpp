@@ -22,13 +22,9 @@ void OnBusMessage(const std::weak_ptr<GraphState>& weak, GstMessage* message)
     auto state = weak.lock();
     if (!state)
         return;
-    GError* raw = nullptr;
-    gst_message_parse_error(message, &raw, nullptr);
-    ErrorPtr error(raw);
     {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->errorCount++;
-        state->lastError = error ? error->message : "";
     }
     // A stream that fails after the graph runs just stops: its window keeps
     // the last picture. Only waiters care.

@@ -250,17 +250,9 @@ void VideoRenderer::DetachVideoWindow(media::NativeWindow spare)
         gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(m_sink.get()), spare);
 }
 
-media::Result VideoRenderer::SetVideoPosition(const media::Rect& destination)
+media::Result VideoRenderer::SetVideoPosition(const media::Rect&)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_position = destination;
     return media::Result::Ok;
-}
-
-media::Rect VideoRenderer::VideoPosition() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_position;
 }
 
 void VideoRenderer::RepaintVideo()

@@ -41,7 +41,6 @@ class VideoRenderer : public GstFilterBase,
     void DetachVideoWindow(media::NativeWindow spare) override;
 
     GstElement* Sink() const { return m_sink.get(); }
-    media::Rect VideoPosition() const;
 
     // Where the pictures go; read by the sink pad's probe on the streaming
     // thread.
@@ -57,8 +56,8 @@ class VideoRenderer : public GstFilterBase,
     ElementRef m_bin;
     ElementRef m_sink;
     std::atomic<Picture> m_picture{Picture::NoWindow};
+    // Orders taking the window back against lending it.
     mutable std::mutex m_mutex;
-    media::Rect m_position;
 };
 
 // Answers a sink's "prepare-window-handle" request from the bus with the

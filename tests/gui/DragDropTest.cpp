@@ -1,7 +1,7 @@
 #include "WallFixture.h"
 
 #include "app/ApplicationFrame.wx.h"
-#include "workspace/DragCheck.wx.h"
+#include "workspace/DragDrop.wx.h"
 
 #include <wx/choice.h>
 #include <wx/listctrl.h>

@@ -4,7 +4,7 @@
 #include "app/Globals.wx.h"
 #include "playback/IPPanel.wx.h"
 #include "presets/PresetFile.h"
-#include "presets/PresetPage.wx.h"
+#include "presets/PresetList.wx.h"
 #include "workspace/FloatDock.wx.h"
 #include "workspace/IPFrame.wx.h"
 

@@ -1,7 +1,7 @@
 // Replacing a file keeps what the operator set on it: its permission bits,
 // and its owner and group where the process may set them.
 
-#include "app/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include "support/TempDir.h"
 

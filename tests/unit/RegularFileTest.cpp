@@ -2,7 +2,7 @@
 // never beyond a bound: a FIFO, a device or a folder in their place counts as
 // a missing file, and nothing waits or grows without end.
 
-#include "app/RegularFile.h"
+#include "base/RegularFile.h"
 #include "playback/device/ProtocolTable.h"
 #include "sources/SourcesFile.h"
 

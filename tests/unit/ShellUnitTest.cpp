@@ -1,4 +1,4 @@
-#include "app/LeadingInteger.h"
+#include "base/LeadingInteger.h"
 #include "app/LicenseText.h"
 #include "app/SettingsDefaults.h"
 

@@ -1,6 +1,6 @@
-#include "app/RegularFile.h"
+#include "base/RegularFile.h"
 
-#include "app/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/LeadingInteger.h"
+#include "base/LeadingInteger.h"
 
 #include <cctype>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "app/AtomicFile.h"
+#include "base/AtomicFile.h"
 
-#include "app/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 
 #include <cerrno>
 #include <cstring>

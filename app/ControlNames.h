@@ -1,0 +1,63 @@
+#pragma once
+
+// Names of the controls in the window resource file
+// (resources/PXWDemo_wdr.xrc). Code finds controls and binds their events
+// through these constants only, so that a misspelt name fails to compile
+// instead of silently finding nothing; ControlNamesTest checks each against
+// the resource file.
+namespace control {
+
+constexpr const char kSetupTab[] = "ID_SETUP_TAB";
+constexpr const char kPresetTab[] = "ID_PRESET_TAB";
+constexpr const char kAboutTab[] = "ID_ABOUT_TAB";
+constexpr const char kHelpTab[] = "ID_HELP_TAB";
+constexpr const char kSetupMode[] = "ID_SETUP_MODE";
+constexpr const char kSetupMonitors[] = "ID_SETUP_MONITORS";
+constexpr const char kSetupLayout[] = "ID_SETUP_LAYOUT";
+constexpr const char kSetupClearWorkspace[] = "ID_SETUP_CLEARWORKSPACE";
+constexpr const char kSetupMonitor[] = "ID_SETUP_MONITOR";
+constexpr const char kSetupAdd[] = "ID_SETUP_ADD";
+constexpr const char kSetupClear[] = "ID_SETUP_CLEAR";
+constexpr const char kInputList[] = "ID_INPUTLIST";
+constexpr const char kSetupType[] = "ID_SETUP_TYPE";
+constexpr const char kSetupIp[] = "ID_SETUP_IP";
+constexpr const char kSetupChannel[] = "ID_SETUP_CHANNEL";
+constexpr const char kSetupFile[] = "ID_SETUP_FILE";
+constexpr const char kSetupApply[] = "ID_SETUP_APPLY";
+constexpr const char kSetupRemove[] = "ID_SETUP_REMOVE";
+constexpr const char kFrameRate[] = "ID_FRAMERATE";
+constexpr const char kSetupStart[] = "ID_SETUP_START";
+constexpr const char kPresetStart[] = "ID_PRESET_START";
+constexpr const char kPresetList[] = "ID_PRESET_LIST";
+constexpr const char kRestorePreset[] = "ID_RESTOREPRESET";
+constexpr const char kDeletePreset[] = "ID_DELETEPRESET";
+constexpr const char kPresetAll[] = "ID_PRESET_ALL";
+constexpr const char kPresetCamera[] = "ID_PRESET_CAMERA";
+constexpr const char kPresetWindow[] = "ID_PRESET_WINDOW";
+constexpr const char kPresetName[] = "ID_PRESET_NAME";
+constexpr const char kAddPreset[] = "ID_ADDPRESET";
+constexpr const char kHelp[] = "ID_HELP";
+constexpr const char kLicense[] = "ID_LICENSE";
+constexpr const char kMonitorList[] = "ID_MONITOR_LIST";
+constexpr const char kMonitorPreview[] = "ID_MONITOR_PREVIEW";
+constexpr const char kMonitorWidth[] = "ID_MONITOR_WIDTH";
+constexpr const char kMonitorHeight[] = "ID_MONITOR_HEIGHT";
+constexpr const char kMonitorApply[] = "ID_MONITOR_APPLY";
+constexpr const char kMonitorDone[] = "ID_MONITOR_DONE";
+constexpr const char kEula[] = "ID_EULA";
+
+// Every name above, for the check against the resource file.
+constexpr const char* kAll[] = {
+    kSetupTab,       kPresetTab,     kAboutTab,      kHelpTab,
+    kSetupMode,      kSetupMonitors, kSetupLayout,   kSetupClearWorkspace,
+    kSetupMonitor,   kSetupAdd,      kSetupClear,    kInputList,
+    kSetupType,      kSetupIp,       kSetupChannel,  kSetupFile,
+    kSetupApply,     kSetupRemove,   kFrameRate,     kSetupStart,
+    kPresetStart,    kPresetList,    kRestorePreset, kDeletePreset,
+    kPresetAll,      kPresetCamera,  kPresetWindow,  kPresetName,
+    kAddPreset,      kHelp,          kLicense,       kMonitorList,
+    kMonitorPreview, kMonitorWidth,  kMonitorHeight, kMonitorApply,
+    kMonitorDone,    kEula,
+};
+
+} // namespace control

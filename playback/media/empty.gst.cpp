@@ -1,1 +1,0 @@
-// Keeps the GStreamer library target non-empty while the backend grows.
