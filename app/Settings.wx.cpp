@@ -167,7 +167,7 @@ void PxwSettings::Save()
             return;
         }
     }
-    std::string text(out.GetLength(), '\\0');
+    std::string text(out.GetLength(), '\0');
     out.CopyTo(text.data(), text.size());
 
     const std::string path(FilePath().fn_str());

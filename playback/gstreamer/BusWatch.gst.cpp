@@ -110,4 +110,12 @@ void BusListener::Reset()
     m_id = 0;
 }
 
+bool IsErrorFrom(GstMessage* message, GstElement* element)
+{
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR || !element)
+        return false;
+    GstObject* source = GST_MESSAGE_SRC(message);
+    return source == GST_OBJECT(element) || gst_object_has_as_ancestor(source, GST_OBJECT(element));
+}
+
 } // namespace gstx

@@ -56,4 +56,7 @@ class BusListener {
     int m_id = 0;
 };
 
+// True when `message` is an error posted by `element` or anything inside it.
+bool IsErrorFrom(GstMessage* message, GstElement* element);
+
 } // namespace gstx

@@ -14,7 +14,7 @@
 #include "playback/IPPanel.wx.h"
 #include "playback/PanelMediaFactory.wx.h"
 #include "playback/TeardownQueue.h"
-#include "presets/PresetPage.wx.h"
+#include "presets/PresetList.wx.h"
 #include "sources/SourceTable.h"
 #include "support/ScriptedMedia.h"
 #include "workspace/IPFrame.wx.h"
