@@ -32,6 +32,8 @@
 #include "sources/SourceTable.h"
 #include "support/LoopbackPeers.h"
 #include "support/TempDir.h"
+#include "tests/gui/ChoicePick.h"
+#include "tests/gui/LoopGapMeter.h"
 #include "workspace/IPFrame.wx.h"
 
 namespace {
@@ -57,32 +59,6 @@ void RunLoop(milliseconds duration, const std::function<bool()>& done = {})
     poll.Start(20);
     loop.Run();
 }
-
-// The longest time between two of its ticks: a handler that holds the loop
-// shows as a long gap.
-class LoopGapMeter : public wxTimer {
-  public:
-    void Begin()
-    {
-        m_last = Clock::now();
-        m_longest = Clock::duration::zero();
-        Start(10);
-    }
-    void Notify() override
-    {
-        const auto now = Clock::now();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-    double LongestMs() const
-    {
-        return std::chrono::duration<double, std::milli>(m_longest).count();
-    }
-
-  private:
-    Clock::time_point m_last;
-    Clock::duration m_longest{};
-};
 
 // The longest loop gap over 200 ms of loop, `action` run from the loop as a
 // click is, and 300 ms more (a null action measures the idle loop).
@@ -110,15 +86,8 @@ void Click(const char* id)
 
 void SelectChoice(const char* id, int index)
 {
-    auto* choice = FindControl<wxChoice>(id);
-    if (!choice)
-        return;
-    choice->SetSelection(index);
-    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-    event.SetEventObject(choice);
-    event.SetInt(index);
-    event.SetString(choice->GetString(index));
-    choice->GetEventHandler()->ProcessEvent(event);
+    if (auto* choice = FindControl<wxChoice>(id))
+        PickChoiceEntry(*choice, index);
 }
 
 struct Round {

@@ -1,4 +1,5 @@
 #include "GuiHarness.h"
+#include "ChoicePick.h"
 
 #include "app/ApplicationFrame.wx.h"
 #include "app/Globals.wx.h"
@@ -243,12 +244,7 @@ void GuiTest::SelectChoice(const char* id, int index)
 {
     auto* choice = Control<wxChoice>(id);
     ASSERT_NE(choice, nullptr) << id;
-    choice->SetSelection(index);
-    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-    event.SetEventObject(choice);
-    event.SetInt(index);
-    event.SetString(choice->GetString(index));
-    choice->GetEventHandler()->ProcessEvent(event);
+    PickChoiceEntry(*choice, index);
 }
 
 void GuiTest::SetRadio(const char* id)

@@ -6,6 +6,7 @@
 
 #include "GuiHarness.h"
 #include "HardeningSupport.h"
+#include "LoopGapMeter.h"
 
 #include <wx/timer.h>
 
@@ -23,33 +24,6 @@ namespace {
 using namespace hardening;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// Records the longest time between two of its ticks: a tick is one turn of
-// the event loop that found the timer due, so a handler that blocks the
-// loop shows as a long gap.
-class LoopGapMeter : public wxTimer {
-  public:
-    void Begin()
-    {
-        m_last = Clock::now();
-        m_longest = Clock::duration::zero();
-        Start(10);
-    }
-    void Notify() override
-    {
-        const auto now = Clock::now();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-    }
-    long long LongestMs() const
-    {
-        return std::chrono::duration_cast<milliseconds>(m_longest).count();
-    }
-
-  private:
-    Clock::time_point m_last;
-    Clock::duration m_longest{};
-};
 
 struct Stall {
     long long loopGapMs = 0; // longest gap between two loop turns
@@ -89,7 +63,7 @@ class HardeningStallTest : public pxwtest::GuiTest {
         EXPECT_TRUE(PumpUntil([&] { return done; }, 60000));
         PumpFor(milliseconds(200));
         meter.Stop();
-        stall.loopGapMs = meter.LongestMs();
+        stall.loopGapMs = static_cast<long long>(meter.LongestMs());
         return stall;
     }
 

@@ -269,6 +269,11 @@ std::string SourceDir()
 #endif
 }
 
+std::string ShippedProtocolTable()
+{
+    return SourceDir() + "/resources/protocols.txt";
+}
+
 std::string PeerScript(const std::string& name)
 {
     return SourceDir() + "/scripts/peers/" + name;

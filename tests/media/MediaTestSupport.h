@@ -95,6 +95,8 @@ class RtspServer {
 };
 
 std::string SourceDir();
+// The protocol table the program ships.
+std::string ShippedProtocolTable();
 std::string PeerScript(const std::string& name);
 
 // A graph built the way the stream worker builds one, step by step, so a

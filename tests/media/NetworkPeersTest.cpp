@@ -24,11 +24,6 @@ constexpr int kWidth = 160, kHeight = 120;
 constexpr uint32_t kDlinkMjpeg = 3; // http-mjpeg, /video.cgi
 constexpr uint32_t kMpegTs = 18;    // udp-ts
 
-std::string ShippedTable()
-{
-    return mediatest::SourceDir() + "/resources/protocols.txt";
-}
-
 std::unique_ptr<mediatest::Peer> StartMjpegServer(int port, const std::string& colour)
 {
     auto peer = std::make_unique<mediatest::Peer>(std::vector<std::string>{
@@ -70,7 +65,7 @@ TEST_F(NetworkPeers, MjpegCameraPlaysThroughTheDeviceSource)
 {
     int port = mediatest::FreeTcpPort();
     auto server = StartMjpegServer(port, "blue");
-    ASSERT_EQ(playback.ConnectDevice(ShippedTable(), "127.0.0.1", port, kDlinkMjpeg, 1, 0), 0);
+    ASSERT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", port, kDlinkMjpeg, 1, 0), 0);
     ExpectPlays(mediatest::kBlue);
 }
 
@@ -88,7 +83,7 @@ TEST_F(NetworkPeers, TransportStreamEncoderPlaysThroughTheDeviceSource)
     int port = mediatest::FreeUdpPort();
     mediatest::Peer sender(
         {"bash", mediatest::PeerScript("udp-ts-sender"), std::to_string(port), "0xffffff00"});
-    ASSERT_EQ(playback.ConnectDevice(ShippedTable(), "127.0.0.1", port, kMpegTs, 1, 0), 0);
+    ASSERT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", port, kMpegTs, 1, 0), 0);
     ExpectPlays(mediatest::kYellow);
 }
 
@@ -96,9 +91,9 @@ TEST_F(NetworkPeers, UnusableAnswersFailTheConnection)
 {
     WebPageServer webPage;
     EXPECT_NE(
-        playback.ConnectDevice(ShippedTable(), "127.0.0.1", webPage.Port(), kDlinkMjpeg, 1, 0), 0);
+        playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", webPage.Port(), kDlinkMjpeg, 1, 0), 0);
     Playback refused;
-    EXPECT_EQ(refused.ConnectDevice(ShippedTable(), "127.0.0.1", mediatest::FreeTcpPort(),
+    EXPECT_EQ(refused.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", mediatest::FreeTcpPort(),
                                     kDlinkMjpeg, 1, 0),
               device::kDeviceRefused);
 }
@@ -124,7 +119,7 @@ TEST_F(NetworkPeers, ConnectedDeviceLeftBeforeRenderStopsCleanly)
     for (const Ending& ending : endings) {
         for (auto [code, port] : {std::pair<uint32_t, int>{2, server.Port()}, {kMpegTs, udpPort}}) {
             Playback camera;
-            ASSERT_EQ(camera.ConnectDevice(ShippedTable(), "127.0.0.1", port, code, 1, 0), 0)
+            ASSERT_EQ(camera.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", port, code, 1, 0), 0)
                 << ending.name << ", code " << code;
             std::vector<media::PinPtr> pins;
             ASSERT_TRUE(camera.source->EnumPins(pins));

@@ -29,11 +29,6 @@ constexpr uint32_t kDlinkMjpeg = 3; // http-mjpeg, /video.cgi
 constexpr uint32_t kMpegTs = 18;    // udp-ts
 constexpr auto kPictureInterval = 100ms;
 
-std::string ShippedTable()
-{
-    return mediatest::SourceDir() + "/resources/protocols.txt";
-}
-
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -177,7 +172,7 @@ TEST_F(QuietCamera, MjpegCameraQuietForSecondsPlaysOn)
         Playback camera;
         pxwtest::TcpPeer peer(c.camera);
         int32_t status =
-            camera.ConnectDevice(ShippedTable(), "127.0.0.1", peer.Port(), kDlinkMjpeg, 1, 0);
+            camera.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", peer.Port(), kDlinkMjpeg, 1, 0);
         if (status != device::kDeviceOk) {
             ADD_FAILURE() << "Connect gave " << status;
             continue;
@@ -199,7 +194,7 @@ TEST_F(QuietCamera, KeyFramesTwelveSecondsApartPlay)
     // Past the first key frame: the next is eleven seconds away.
     ASSERT_TRUE(WaitForFirstDatagram(port));
     std::this_thread::sleep_for(1s);
-    ASSERT_EQ(playback.ConnectDevice(ShippedTable(), "127.0.0.1", port, kMpegTs, 1, 0),
+    ASSERT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", port, kMpegTs, 1, 0),
               device::kDeviceOk);
     ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
     ASSERT_EQ(playback.RenderPins(), Result::Ok);
@@ -225,12 +220,12 @@ TEST_F(QuietCamera, StopEndsTheLongWaitsAtOnce)
     } const cases[] = {
         {"connect to a camera that sends nothing yet",
          [&](Playback& p) {
-             return p.ConnectDevice(ShippedTable(), "127.0.0.1", quiet.Port(), kDlinkMjpeg, 1, 0) ==
+             return p.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", quiet.Port(), kDlinkMjpeg, 1, 0) ==
                     device::kDeviceOk;
          }},
         {"render waiting for a key frame",
          [&](Playback& p) {
-             return p.ConnectDevice(ShippedTable(), "127.0.0.1", port, kMpegTs, 1, 0) ==
+             return p.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", port, kMpegTs, 1, 0) ==
                         device::kDeviceOk &&
                     p.AddRenderer(window.Id(), kWidth, kHeight) && p.RenderPins() == Result::Ok;
          }},

@@ -25,11 +25,6 @@ constexpr uint32_t kAxisCode = 2;    // rtsp, /axis-media/media.amp
 constexpr uint32_t kPlainRtsp = 0;   // rtsp, /live
 constexpr uint32_t kVbrickCode = 20; // rtsp-udp
 
-std::string ShippedTable()
-{
-    return mediatest::SourceDir() + "/resources/protocols.txt";
-}
-
 std::string AxrtpuUrl(int port)
 {
     return "axrtpu://127.0.0.1:" + std::to_string(port) + "/mpeg4/media.amp";
@@ -93,7 +88,7 @@ TEST_F(RtspRoad, RefusedTransportFallsBackToTheOther)
         Playback camera;
         bool opened = c.road == kAxrtpuUrl
                           ? camera.AddSource(AxrtpuUrl(server.Port())) == Result::Ok
-                          : camera.ConnectDevice(ShippedTable(), "127.0.0.1", server.Port(), c.road,
+                          : camera.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", server.Port(), c.road,
                                                  1, window.Id()) == 0;
         EXPECT_TRUE(opened) << name;
         ASSERT_TRUE(camera.AddRenderer(window.Id(), kWidth, kHeight)) << name;
@@ -121,7 +116,7 @@ TEST_F(RtspRoad, ServerRefusingBothTransportsIsRefused)
     for (uint32_t code : {kAxisCode, kVbrickCode}) {
         Playback camera;
         EXPECT_EQ(
-            camera.ConnectDevice(ShippedTable(), "127.0.0.1", server.Port(), code, 1, window.Id()),
+            camera.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", server.Port(), code, 1, window.Id()),
             device::kDeviceRefused)
             << "code " << code;
     }
@@ -140,7 +135,7 @@ TEST_F(RtspRoad, CameraWithRtspCodesPlaysThroughTheDeviceSource)
     } cases[] = {{kAxisCode, server.Port()}, {kPlainRtsp, server.Port()}};
     for (const Case& c : cases) {
         Playback camera;
-        ASSERT_EQ(camera.ConnectDevice(ShippedTable(), "127.0.0.1", c.port, c.code, 1, window.Id()),
+        ASSERT_EQ(camera.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", c.port, c.code, 1, window.Id()),
                   0)
             << "code " << c.code;
         ASSERT_TRUE(camera.AddRenderer(window.Id(), kWidth, kHeight));
@@ -156,7 +151,7 @@ TEST_F(RtspRoad, CameraWithRtspCodesPlaysThroughTheDeviceSource)
 
 TEST_F(RtspRoad, DeviceSourceKeepsModeAndWindowAndRejectsModeZero)
 {
-    auto device = device::DeviceSource::Create(playback.cancel, ShippedTable());
+    auto device = device::DeviceSource::Create(playback.cancel, mediatest::ShippedProtocolTable());
     auto control = device->QueryDeviceSourceControl();
     EXPECT_EQ(control->SetMode(0), device::kDeviceBadMode);
     EXPECT_EQ(control->SetMode(-3), device::kDeviceBadMode);
@@ -172,7 +167,7 @@ TEST_F(RtspRoad, DeviceSourceKeepsModeAndWindowAndRejectsModeZero)
 TEST_F(RtspRoad, StreamWithSoundOffersTheVideoPinFirst)
 {
     mediatest::RtspServer server({"--audio"});
-    ASSERT_EQ(playback.ConnectDevice(ShippedTable(), "127.0.0.1", server.Port(), kAxisCode, 1,
+    ASSERT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", server.Port(), kAxisCode, 1,
                                      window.Id()),
               0);
     ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
@@ -187,7 +182,7 @@ TEST_F(RtspRoad, StreamWithSoundOffersTheVideoPinFirst)
 TEST_F(RtspRoad, UdpTransportCodeConnects)
 {
     mediatest::RtspServer server({"--mount", "/vbStream1S1"});
-    ASSERT_EQ(playback.ConnectDevice(ShippedTable(), "127.0.0.1", server.Port(), kVbrickCode, 1,
+    ASSERT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", server.Port(), kVbrickCode, 1,
                                      window.Id()),
               0);
     ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
@@ -211,7 +206,7 @@ TEST_F(RtspRoad, ConnectFailsForBadInput)
     };
     for (const Case& c : cases) {
         Playback camera;
-        EXPECT_EQ(camera.ConnectDevice(ShippedTable(), c.ip, c.port, c.code, 1, window.Id()),
+        EXPECT_EQ(camera.ConnectDevice(mediatest::ShippedProtocolTable(), c.ip, c.port, c.code, 1, window.Id()),
                   c.status)
             << c.ip << ":" << c.port << " code " << c.code;
     }
@@ -224,7 +219,7 @@ TEST_F(RtspRoad, ConnectFailsForBadInput)
 TEST_F(RtspRoad, RefusedPortFailsAtOnce)
 {
     int port = mediatest::FreeTcpPort();
-    EXPECT_EQ(playback.ConnectDevice(ShippedTable(), "127.0.0.1", port, kAxisCode, 1, window.Id()),
+    EXPECT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", port, kAxisCode, 1, window.Id()),
               device::kDeviceRefused);
     Playback url;
     ASSERT_EQ(url.AddSource(AxrtpuUrl(port)), Result::Ok);
@@ -235,7 +230,7 @@ TEST_F(RtspRoad, RefusedPortFailsAtOnce)
 TEST_F(RtspRoad, CameraThatNeverAnswersFailsAfterTheConnectWait)
 {
     mediatest::SilentServer silent;
-    EXPECT_EQ(playback.ConnectDevice(ShippedTable(), "127.0.0.1", silent.Port(), kAxisCode, 1,
+    EXPECT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", silent.Port(), kAxisCode, 1,
                                      window.Id()),
               device::kDeviceNoAnswer);
 }
@@ -252,11 +247,11 @@ TEST_F(RtspRoad, CancelEndsAPendingConnectionOnEveryRoad)
     } cases[] = {
         {"device connect",
          [&](Playback& p) {
-             return p.ConnectDevice(ShippedTable(), ip, silent.Port(), kAxisCode, 1, 0) == 0;
+             return p.ConnectDevice(mediatest::ShippedProtocolTable(), ip, silent.Port(), kAxisCode, 1, 0) == 0;
          }},
         {"mjpeg device connect",
          [&](Playback& p) {
-             return p.ConnectDevice(ShippedTable(), ip, silent.Port(), 3, 1, 0) == 0;
+             return p.ConnectDevice(mediatest::ShippedProtocolTable(), ip, silent.Port(), 3, 1, 0) == 0;
          }},
         {"axrtpu pins",
          [&](Playback& p) {
@@ -289,7 +284,7 @@ TEST_F(RtspRoad, CancelAtAnyMomentOfAConnectionIsSafe)
         for (int delayMs = 0; delayMs < 60; delayMs += delayMs < 20 ? 1 : 5) {
             Playback camera;
             std::thread worker([&] {
-                if (camera.ConnectDevice(ShippedTable(), "127.0.0.1", port, kAxisCode, 1, 0) == 0 &&
+                if (camera.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", port, kAxisCode, 1, 0) == 0 &&
                     camera.AddRenderer(window.Id(), kWidth, kHeight))
                     camera.RenderPins();
             });
@@ -304,7 +299,7 @@ TEST_F(RtspRoad, CancelAtAnyMomentOfAConnectionIsSafe)
 TEST_F(RtspRoad, ServerDroppingMidStreamLeavesThePictureAndStops)
 {
     auto server = std::make_unique<mediatest::RtspServer>();
-    ASSERT_EQ(playback.ConnectDevice(ShippedTable(), "127.0.0.1", server->Port(), kAxisCode, 1,
+    ASSERT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", server->Port(), kAxisCode, 1,
                                      window.Id()),
               0);
     ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));

@@ -29,11 +29,6 @@ constexpr int kSenderRate = 25;
 // Pictures a second a panel must show of a 25-a-second stream.
 constexpr double kMinimumRate = 22.0;
 
-std::string ShippedTable()
-{
-    return mediatest::SourceDir() + "/resources/protocols.txt";
-}
-
 // ffmpeg encoding a moving test picture at 25 pictures a second and sending
 // it as an MPEG transport stream to 127.0.0.1:`port`.
 std::unique_ptr<mediatest::Peer> StartFfmpegSender(int port, const std::string& codec)
@@ -167,7 +162,7 @@ struct Panel {
 
     int32_t Connect(int port)
     {
-        return playback.ConnectDevice(ShippedTable(), "127.0.0.1", port, kMpegTs, 1, 0);
+        return playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", port, kMpegTs, 1, 0);
     }
     bool Play()
     {

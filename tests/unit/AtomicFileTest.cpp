@@ -4,6 +4,7 @@
 #include "base/AtomicFile.h"
 
 #include "support/TempDir.h"
+#include "support/Umask.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +25,6 @@ struct stat StatOf(const std::string& path)
     EXPECT_EQ(0, ::stat(path.c_str(), &info)) << path;
     return info;
 }
-
-class Umask {
-  public:
-    explicit Umask(mode_t mask) : m_saved(::umask(mask)) {}
-    ~Umask() { ::umask(m_saved); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-  private:
-    mode_t m_saved;
-};
 
 TEST(AtomicFile, TheReplacementKeepsThePermissionBitsOfTheReplacedFile)
 {

@@ -2,6 +2,7 @@
 
 #include "support/KillWhileWriting.h"
 #include "support/TempDir.h"
+#include "support/Umask.h"
 
 #include <gtest/gtest.h>
 
@@ -64,17 +65,6 @@ class FileSizeLimit {
   private:
     rlimit m_saved{};
     void (*m_savedHandler)(int) = nullptr;
-};
-
-class Umask {
-  public:
-    explicit Umask(mode_t mask) : m_saved(::umask(mask)) {}
-    ~Umask() { ::umask(m_saved); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-  private:
-    mode_t m_saved;
 };
 
 TEST(SourcesFileSave, EmptyTableLeavesAnExistingEmptyFile)
