@@ -1,5 +1,7 @@
 #include "playback/device/DeviceBin.gst.h"
 
+#include "playback/gstreamer/GstUserData.gst.h"
+
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -15,15 +17,11 @@ struct FilterSlot {
 
 GstBinClass* g_binClass = nullptr;
 
-GQuark SlotQuark()
-{
-    static const GQuark quark = g_quark_from_static_string("pxw-device-bin-filter");
-    return quark;
-}
+const gstx::StaticQuark kSlotQuark("pxw-device-bin-filter");
 
 std::shared_ptr<const ErrorFilter> FilterOf(GstBin* bin)
 {
-    auto* slot = static_cast<FilterSlot*>(g_object_get_qdata(G_OBJECT(bin), SlotQuark()));
+    auto* slot = gstx::AttachedTo<FilterSlot>(bin, kSlotQuark.Get());
     if (!slot)
         return nullptr;
     std::lock_guard<std::mutex> lock(slot->mutex);
@@ -70,14 +68,13 @@ gstx::ElementRef MakeDeviceBin()
     gstx::ElementRef bin =
         gstx::ElementRef::Sink(GST_ELEMENT(g_object_new(DeviceBinType(), nullptr)));
     if (bin)
-        g_object_set_qdata_full(G_OBJECT(bin.get()), SlotQuark(), new FilterSlot,
-                                [](gpointer slot) { delete static_cast<FilterSlot*>(slot); });
+        gstx::AttachNew<FilterSlot>(bin.get(), kSlotQuark.Get());
     return bin;
 }
 
 void SetErrorFilter(GstElement* bin, ErrorFilter filter)
 {
-    auto* slot = static_cast<FilterSlot*>(g_object_get_qdata(G_OBJECT(bin), SlotQuark()));
+    auto* slot = gstx::AttachedTo<FilterSlot>(bin, kSlotQuark.Get());
     if (!slot)
         return;
     std::shared_ptr<const ErrorFilter> replacement;

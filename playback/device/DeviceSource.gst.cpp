@@ -7,6 +7,7 @@
 #include "playback/gstreamer/GraphState.gst.h"
 #include "playback/gstreamer/GstIterate.gst.h"
 #include "playback/gstreamer/GstPin.gst.h"
+#include "playback/gstreamer/GstUserData.gst.h"
 #include "playback/gstreamer/PadValve.gst.h"
 #include "playback/gstreamer/StopElement.gst.h"
 
@@ -71,20 +72,10 @@ namespace {
 
 using SessionHandle = std::shared_ptr<DeviceSource::Session>;
 
-void ReleaseSessionHandle(gpointer data)
-{
-    delete static_cast<SessionHandle*>(data);
-}
-
-void ReleaseSessionClosure(gpointer data, GClosure*)
-{
-    ReleaseSessionHandle(data);
-}
-
 GstPadProbeReturn WatchCaps(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_CAPS)
-        static_cast<SessionHandle*>(data)->get()->Mark(&DeviceSource::Session::capsSeen);
+        gstx::Unbox<SessionHandle>(data)->Mark(&DeviceSource::Session::capsSeen);
     return GST_PAD_PROBE_OK;
 }
 
@@ -92,14 +83,13 @@ GstPadProbeReturn WatchCaps(GstPad*, GstPadProbeInfo* info, gpointer data)
 // rendered.
 void OnStreamAdded(GstElement*, GstPad* pad, gpointer data)
 {
-    const SessionHandle& session = *static_cast<SessionHandle*>(data);
+    const SessionHandle& session = gstx::Unbox<SessionHandle>(data);
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
         return;
     GstPad* ghost = gst_ghost_pad_new(GST_PAD_NAME(pad), pad);
     if (!ghost)
         return;
-    gst_pad_add_probe(ghost, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, WatchCaps,
-                      new SessionHandle(session), ReleaseSessionHandle);
+    gstx::AddProbeOwned(ghost, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, WatchCaps, session);
     gstx::HoldPin(ghost, session->bin);
     gst_pad_set_active(ghost, TRUE);
     gst_element_add_pad(session->bin, ghost);
@@ -107,7 +97,7 @@ void OnStreamAdded(GstElement*, GstPad* pad, gpointer data)
 
 void OnAllStreamsAdded(GstElement*, gpointer data)
 {
-    static_cast<SessionHandle*>(data)->get()->Mark(&DeviceSource::Session::noMorePads);
+    gstx::Unbox<SessionHandle>(data)->Mark(&DeviceSource::Session::noMorePads);
 }
 
 // rtspsrc reports a server that answers every SETUP with "461 Unsupported
@@ -259,10 +249,8 @@ int32_t DeviceSource::Open(Transport transport, const std::string& url, uint32_t
     m_feed = chain.feed;
     if (!AddAndLink(m_bin.get(), chain.elements))
         return kDeviceRefused;
-    g_signal_connect_data(chain.output, "pad-added", G_CALLBACK(OnStreamAdded),
-                          new SessionHandle(m_session), ReleaseSessionClosure, GConnectFlags(0));
-    g_signal_connect_data(chain.output, "no-more-pads", G_CALLBACK(OnAllStreamsAdded),
-                          new SessionHandle(m_session), ReleaseSessionClosure, GConnectFlags(0));
+    gstx::ConnectOwned(chain.output, "pad-added", G_CALLBACK(OnStreamAdded), m_session);
+    gstx::ConnectOwned(chain.output, "no-more-pads", G_CALLBACK(OnAllStreamsAdded), m_session);
 
     uint64_t errorsBefore;
     {

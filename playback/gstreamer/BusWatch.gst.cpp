@@ -1,6 +1,7 @@
 #include "playback/gstreamer/BusWatch.gst.h"
 
 #include "playback/gstreamer/GstRef.gst.h"
+#include "playback/gstreamer/GstUserData.gst.h"
 
 namespace gstx {
 
@@ -8,24 +9,16 @@ namespace {
 
 std::mutex g_installMutex;
 
-GQuark WatchQuark()
-{
-    static const GQuark quark = g_quark_from_static_string("pxw-bus-watch");
-    return quark;
-}
+const StaticQuark kWatchQuark("pxw-bus-watch");
 
-void DeleteWatchHandle(gpointer handle)
-{
-    delete static_cast<std::shared_ptr<BusWatch>*>(handle);
-}
+using WatchHandle = std::shared_ptr<BusWatch>;
 
 } // namespace
 
 std::shared_ptr<BusWatch> BusWatch::For(GstElement* pipeline)
 {
     std::lock_guard<std::mutex> lock(g_installMutex);
-    if (auto* existing = static_cast<std::shared_ptr<BusWatch>*>(
-            g_object_get_qdata(G_OBJECT(pipeline), WatchQuark())))
+    if (auto* existing = AttachedTo<WatchHandle>(pipeline, kWatchQuark.Get()))
         return *existing;
 
     auto watch = std::make_shared<BusWatch>();
@@ -34,15 +27,13 @@ std::shared_ptr<BusWatch> BusWatch::For(GstElement* pipeline)
         return watch;
     // One handle for the pipeline (so later callers find the watch) and one
     // for the bus's sync handler (the bus may outlive the pipeline briefly).
-    g_object_set_qdata_full(G_OBJECT(pipeline), WatchQuark(), new std::shared_ptr<BusWatch>(watch),
-                            DeleteWatchHandle);
-    auto* handlerHandle = new std::shared_ptr<BusWatch>(watch);
-    gst_bus_set_sync_handler(
+    AttachNew<WatchHandle>(pipeline, kWatchQuark.Get(), watch);
+    SetSyncHandlerOwned(
         bus.get(),
         [](GstBus* b, GstMessage* m, gpointer data) {
-            return OnMessage(b, m, static_cast<std::shared_ptr<BusWatch>*>(data)->get());
+            return OnMessage(b, m, Unbox<WatchHandle>(data).get());
         },
-        handlerHandle, DeleteWatchHandle);
+        watch);
     return watch;
 }
 

@@ -1,5 +1,6 @@
 #include "playback/gstreamer/DecodeJob.gst.h"
 
+#include "playback/gstreamer/GstUserData.gst.h"
 #include "playback/gstreamer/PadValve.gst.h"
 
 #include <cstring>
@@ -9,16 +10,6 @@ namespace gstx {
 namespace {
 
 constexpr int kDecoderThreads = 1;
-
-DecodeJob* JobOf(gpointer data)
-{
-    return static_cast<DecodeJobPtr*>(data)->get();
-}
-
-void ReleaseJob(gpointer data, GClosure*)
-{
-    delete static_cast<DecodeJobPtr*>(data);
-}
 
 bool ConnectVideo(GraphState& graph, GstPad* pad)
 {
@@ -53,7 +44,7 @@ bool ConnectAudio(GraphState& graph, GstPad* pad)
 
 void OnDecodedPad(GstElement*, GstPad* pad, gpointer data)
 {
-    DecodeJob* job = JobOf(data);
+    const DecodeJobPtr& job = Unbox<DecodeJobPtr>(data);
     auto graph = job->graph.lock();
     if (!graph)
         return;
@@ -74,12 +65,12 @@ void OnDecodedPad(GstElement*, GstPad* pad, gpointer data)
 
 void OnUnknownType(GstElement*, GstPad*, GstCaps*, gpointer data)
 {
-    JobOf(data)->Update([](DecodeJob& j) { j.unrendered++; });
+    Unbox<DecodeJobPtr>(data)->Update([](DecodeJob& j) { j.unrendered++; });
 }
 
 void OnNoMorePads(GstElement*, gpointer data)
 {
-    JobOf(data)->Update([](DecodeJob& j) { j.openDecoders--; });
+    Unbox<DecodeJobPtr>(data)->Update([](DecodeJob& j) { j.openDecoders--; });
 }
 
 bool HasProperty(GstElement* element, const char* name)
@@ -118,12 +109,6 @@ std::string MediaTypeOf(GstPad* pad)
     return gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
 }
 
-void ConnectJob(GstElement* element, const char* signal, GCallback handler, const DecodeJobPtr& job)
-{
-    g_signal_connect_data(element, signal, handler, new DecodeJobPtr(job), ReleaseJob,
-                          GConnectFlags(0));
-}
-
 void GiveUpStream(const DecodeJobPtr& job, GstPad* stream)
 {
     SetValve(stream, ValveState::Drop);
@@ -138,9 +123,9 @@ ElementRef AddDecoder(const DecodeJobPtr& job, GstElement* pipeline)
     ElementRef decoder = MakeElement("decodebin");
     if (!decoder)
         return decoder;
-    ConnectJob(decoder.get(), "pad-added", G_CALLBACK(OnDecodedPad), job);
-    ConnectJob(decoder.get(), "no-more-pads", G_CALLBACK(OnNoMorePads), job);
-    ConnectJob(decoder.get(), "unknown-type", G_CALLBACK(OnUnknownType), job);
+    ConnectOwned(decoder.get(), "pad-added", G_CALLBACK(OnDecodedPad), job);
+    ConnectOwned(decoder.get(), "no-more-pads", G_CALLBACK(OnNoMorePads), job);
+    ConnectOwned(decoder.get(), "unknown-type", G_CALLBACK(OnUnknownType), job);
     g_signal_connect(decoder.get(), "deep-element-added", G_CALLBACK(OnElementInside), nullptr);
     if (!gst_bin_add(GST_BIN(pipeline), decoder.get()))
         return ElementRef();

@@ -49,11 +49,6 @@ using DecodeJobPtr = std::shared_ptr<DecodeJob>;
 // before linking its input. Null when it cannot be made.
 ElementRef AddDecoder(const DecodeJobPtr& job, GstElement* pipeline);
 
-// Connects `handler` to `signal` of `element` with its own reference to
-// `job` as data (a DecodeJobPtr*), released with the connection.
-void ConnectJob(GstElement* element, const char* signal, GCallback handler,
-                const DecodeJobPtr& job);
-
 // A stream promised a decoder that will not get one: its data is dropped and
 // it counts as unrendered instead of as an open decoder.
 void GiveUpStream(const DecodeJobPtr& job, GstPad* stream);

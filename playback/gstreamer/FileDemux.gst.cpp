@@ -1,5 +1,7 @@
 #include "playback/gstreamer/FileDemux.gst.h"
 
+#include "playback/gstreamer/GstIterate.gst.h"
+#include "playback/gstreamer/GstUserData.gst.h"
 #include "playback/gstreamer/PadValve.gst.h"
 
 #include <mutex>
@@ -25,21 +27,6 @@ struct Demux {
     ElementRef interleaver;  // made for the first stream that needs it
 };
 using DemuxPtr = std::shared_ptr<Demux>;
-
-Demux* DemuxOf(gpointer data)
-{
-    return static_cast<DemuxPtr*>(data)->get();
-}
-
-void ReleaseDemux(gpointer data)
-{
-    delete static_cast<DemuxPtr*>(data);
-}
-
-void ReleaseDemuxClosure(gpointer data, GClosure*)
-{
-    ReleaseDemux(data);
-}
 
 GstElement* PipelineOf(const DecodeJob& job, std::shared_ptr<GraphState>& keep)
 {
@@ -127,15 +114,8 @@ PadRef QueueLane(Demux& demux, GstPad* stream)
         gst_element_release_request_pad(queue, input.get());
         return PadRef();
     }
-    PadRef output;
-    GstIterator* links = gst_pad_iterate_internal_links(input.get());
-    GValue item = G_VALUE_INIT;
-    if (links && gst_iterator_next(links, &item) == GST_ITERATOR_OK)
-        output = PadRef::AddRef(GST_PAD(g_value_get_object(&item)));
-    g_value_unset(&item);
-    if (links)
-        gst_iterator_free(links);
-    return output;
+    std::vector<PadRef> outputs = InternalLinksOf(input.get());
+    return outputs.empty() ? PadRef() : outputs.front();
 }
 
 // Runs on the demuxer's thread when a stream's first data (or its end)
@@ -149,7 +129,7 @@ GstPadProbeReturn OnFirstData(GstPad* pad, GstPadProbeInfo* info, gpointer data)
         if (GST_EVENT_IS_STICKY(event) && GST_EVENT_TYPE(event) != GST_EVENT_EOS)
             return GST_PAD_PROBE_OK;
     }
-    Demux& demux = *DemuxOf(data);
+    Demux& demux = *Unbox<DemuxPtr>(data);
     bool alone, early;
     {
         std::lock_guard<std::mutex> lock(demux.mutex);
@@ -175,7 +155,7 @@ GstPadProbeReturn OnFirstData(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 
 void OnDemuxedPad(GstElement*, GstPad* pad, gpointer data)
 {
-    const DemuxPtr& demux = *static_cast<DemuxPtr*>(data);
+    const DemuxPtr& demux = Unbox<DemuxPtr>(data);
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
         return;
     if (!IsAudioOrVideo(pad)) {
@@ -188,15 +168,15 @@ void OnDemuxedPad(GstElement*, GstPad* pad, gpointer data)
         demux->streams++;
     }
     demux->job->Update([](DecodeJob& j) { j.openDecoders++; });
-    gst_pad_add_probe(pad,
-                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST |
-                                      GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-                      OnFirstData, new DemuxPtr(demux), ReleaseDemux);
+    AddProbeOwned(pad,
+                  GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST |
+                                  GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                  OnFirstData, demux);
 }
 
 void OnAllDemuxed(GstElement*, gpointer data)
 {
-    Demux& demux = *DemuxOf(data);
+    Demux& demux = *Unbox<DemuxPtr>(data);
     {
         std::lock_guard<std::mutex> lock(demux.mutex);
         demux.allOffered = true;
@@ -228,7 +208,7 @@ bool StartFromStreamingThread(GstElement* pipeline, GstElement* demuxer)
 // A demuxer for `caps` after `typefind`, or a decoder when none takes them.
 void OnTypeFound(GstElement* typefind, guint, GstCaps* caps, gpointer data)
 {
-    const DecodeJobPtr& job = *static_cast<DecodeJobPtr*>(data);
+    const DecodeJobPtr& job = Unbox<DecodeJobPtr>(data);
     std::shared_ptr<GraphState> graph;
     GstElement* pipeline = PipelineOf(*job, graph);
     if (!pipeline)
@@ -249,10 +229,8 @@ void OnTypeFound(GstElement* typefind, guint, GstCaps* caps, gpointer data)
     }
     auto demux = std::make_shared<Demux>();
     demux->job = job;
-    g_signal_connect_data(demuxer.get(), "pad-added", G_CALLBACK(OnDemuxedPad), new DemuxPtr(demux),
-                          ReleaseDemuxClosure, GConnectFlags(0));
-    g_signal_connect_data(demuxer.get(), "no-more-pads", G_CALLBACK(OnAllDemuxed),
-                          new DemuxPtr(demux), ReleaseDemuxClosure, GConnectFlags(0));
+    ConnectOwned(demuxer.get(), "pad-added", G_CALLBACK(OnDemuxedPad), demux);
+    ConnectOwned(demuxer.get(), "no-more-pads", G_CALLBACK(OnAllDemuxed), demux);
     PadRef input = PadRef::Adopt(gst_element_get_static_pad(demuxer.get(), "sink"));
     gst_element_set_locked_state(demuxer.get(), TRUE);
     if (gst_bin_add(GST_BIN(pipeline), demuxer.get())) {
@@ -284,7 +262,7 @@ bool StartFileDecode(const DecodeJobPtr& job, GstPad* pad)
     ElementRef typefind = pipeline ? MakeElement("typefind") : ElementRef();
     if (!typefind)
         return false;
-    ConnectJob(typefind.get(), "have-type", G_CALLBACK(OnTypeFound), job);
+    ConnectOwned(typefind.get(), "have-type", G_CALLBACK(OnTypeFound), job);
     if (!gst_bin_add(GST_BIN(pipeline), typefind.get()))
         return false;
     PadRef input = PadRef::Adopt(gst_element_get_static_pad(typefind.get(), "sink"));

@@ -1,16 +1,13 @@
 #include "playback/gstreamer/GraphState.gst.h"
 
+#include "playback/gstreamer/GstUserData.gst.h"
 #include "playback/gstreamer/PadValve.gst.h"
 
 namespace gstx {
 
 namespace {
 
-GQuark StateQuark()
-{
-    static const GQuark quark = g_quark_from_static_string("pxw-graph-state");
-    return quark;
-}
+const StaticQuark kStateQuark("pxw-graph-state");
 
 } // namespace
 
@@ -93,16 +90,14 @@ std::shared_ptr<GraphState> GraphStateOf(GstElement* pipeline)
 {
     if (!pipeline)
         return nullptr;
-    auto* weak = static_cast<std::weak_ptr<GraphState>*>(
-        g_object_get_qdata(G_OBJECT(pipeline), StateQuark()));
+    auto* weak = AttachedTo<std::weak_ptr<GraphState>>(pipeline, kStateQuark.Get());
     return weak ? weak->lock() : nullptr;
 }
 
 void AttachGraphState(GstElement* pipeline, const std::shared_ptr<GraphState>& state)
 {
     // Weak: the state owns the pipeline, not the other way round.
-    g_object_set_qdata_full(G_OBJECT(pipeline), StateQuark(), new std::weak_ptr<GraphState>(state),
-                            [](gpointer p) { delete static_cast<std::weak_ptr<GraphState>*>(p); });
+    AttachNew<std::weak_ptr<GraphState>>(pipeline, kStateQuark.Get(), state);
 }
 
 } // namespace gstx

@@ -2,6 +2,26 @@
 
 namespace gstx {
 
+namespace {
+
+// The pads `it` yields as they are at one moment, in its order; none when
+// there is no iterator.
+std::vector<PadRef> PadsOf(IteratorPtr it)
+{
+    std::vector<PadRef> pads;
+    if (!it)
+        return pads;
+    ForEachItem(
+        it.get(),
+        [&pads](const GValue* item) {
+            pads.push_back(PadRef::AddRef(GST_PAD(g_value_get_object(item))));
+        },
+        [&pads] { pads.clear(); });
+    return pads;
+}
+
+} // namespace
+
 bool ForEachItem(GstIterator* it, const std::function<void(const GValue*)>& visit,
                  const std::function<void()>& restart)
 {
@@ -33,23 +53,19 @@ bool ForEachItem(GstIterator* it, const std::function<void(const GValue*)>& visi
 
 void ForEachElement(GstBin* bin, const std::function<void(GstElement*)>& visit)
 {
-    GstIterator* it = gst_bin_iterate_elements(bin);
-    ForEachItem(it, [&visit](const GValue* item) { visit(GST_ELEMENT(g_value_get_object(item))); });
-    gst_iterator_free(it);
+    IteratorPtr it(gst_bin_iterate_elements(bin));
+    ForEachItem(it.get(),
+                [&visit](const GValue* item) { visit(GST_ELEMENT(g_value_get_object(item))); });
 }
 
 std::vector<PadRef> SourcePadsOf(GstElement* element)
 {
-    std::vector<PadRef> pads;
-    GstIterator* it = gst_element_iterate_src_pads(element);
-    ForEachItem(
-        it,
-        [&pads](const GValue* item) {
-            pads.push_back(PadRef::AddRef(GST_PAD(g_value_get_object(item))));
-        },
-        [&pads] { pads.clear(); });
-    gst_iterator_free(it);
-    return pads;
+    return PadsOf(IteratorPtr(gst_element_iterate_src_pads(element)));
+}
+
+std::vector<PadRef> InternalLinksOf(GstPad* pad)
+{
+    return PadsOf(IteratorPtr(gst_pad_iterate_internal_links(pad)));
 }
 
 } // namespace gstx

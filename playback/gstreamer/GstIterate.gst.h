@@ -22,4 +22,8 @@ void ForEachElement(GstBin* bin, const std::function<void(GstElement*)>& visit);
 // The source pads of `element` as they are at one moment, in its order.
 std::vector<PadRef> SourcePadsOf(GstElement* element);
 
+// The pads `pad` passes data to (or takes it from) inside its element, as
+// they are at one moment; none when the element does not say.
+std::vector<PadRef> InternalLinksOf(GstPad* pad);
+
 } // namespace gstx

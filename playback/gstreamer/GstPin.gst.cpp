@@ -1,5 +1,6 @@
 #include "playback/gstreamer/GstPin.gst.h"
 
+#include "playback/gstreamer/GstIterate.gst.h"
 #include "playback/gstreamer/PadValve.gst.h"
 
 #include <algorithm>
@@ -39,27 +40,10 @@ std::string GstPin::Name() const
 std::vector<media::PinPtr> PinsOf(GstElement* element)
 {
     std::vector<std::pair<int, PadRef>> pads;
-    GstIterator* it = gst_element_iterate_src_pads(element);
-    GValue item = G_VALUE_INIT;
-    bool done = false;
-    while (!done) {
-        switch (gst_iterator_next(it, &item)) {
-        case GST_ITERATOR_OK: {
-            auto* pad = static_cast<GstPad*>(g_value_get_object(&item));
-            pads.emplace_back(MediaRank(pad), PadRef::AddRef(pad));
-            g_value_reset(&item);
-            break;
-        }
-        case GST_ITERATOR_RESYNC:
-            pads.clear();
-            gst_iterator_resync(it);
-            break;
-        default:
-            done = true;
-        }
+    for (PadRef& pad : SourcePadsOf(element)) {
+        const int rank = MediaRank(pad.get());
+        pads.emplace_back(rank, std::move(pad));
     }
-    g_value_unset(&item);
-    gst_iterator_free(it);
     std::stable_sort(pads.begin(), pads.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<media::PinPtr> pins;

@@ -70,6 +70,11 @@ struct ErrorDeleter {
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
 
+struct IteratorDeleter {
+    void operator()(GstIterator* it) const { gst_iterator_free(it); }
+};
+using IteratorPtr = std::unique_ptr<GstIterator, IteratorDeleter>;
+
 // Makes an element of `factory` and takes ownership of it; null when the
 // factory is not installed.
 inline ElementRef MakeElement(const char* factory, const char* name = nullptr)

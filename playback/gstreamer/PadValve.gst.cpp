@@ -1,5 +1,7 @@
 #include "playback/gstreamer/PadValve.gst.h"
 
+#include "playback/gstreamer/GstUserData.gst.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -37,19 +39,11 @@ using ValvePtr = std::shared_ptr<Valve>;
 std::mutex g_registryMutex;
 std::vector<ValvePtr> g_valves;
 
-GQuark ValveQuark()
-{
-    static const GQuark quark = g_quark_from_static_string("pxw-pad-valve");
-    return quark;
-}
+const StaticQuark kValveQuark("pxw-pad-valve");
 
 // Set on a group's element once one of its outputs was opened. Guarded by
 // g_registryMutex.
-GQuark OpenedQuark()
-{
-    static const GQuark quark = g_quark_from_static_string("pxw-pad-valve-group-opened");
-    return quark;
-}
+const StaticQuark kOpenedQuark("pxw-pad-valve-group-opened");
 
 bool InGroup(Valve& valve, GstElement* group)
 {
@@ -84,7 +78,7 @@ bool ShuttingDown(GstPad* pad)
 
 GstPadProbeReturn OnData(GstPad* pad, GstPadProbeInfo*, gpointer data)
 {
-    Valve& valve = **static_cast<ValvePtr*>(data);
+    Valve& valve = *Unbox<ValvePtr>(data);
     std::unique_lock<std::mutex> lock(valve.mutex);
     while (valve.state == ValveState::Hold) {
         if (ShuttingDown(pad))
@@ -94,11 +88,6 @@ GstPadProbeReturn OnData(GstPad* pad, GstPadProbeInfo*, gpointer data)
         valve.changed.wait_for(lock, std::chrono::milliseconds(20));
     }
     return valve.state == ValveState::Drop ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
-}
-
-void ReleaseProbeReference(gpointer data)
-{
-    delete static_cast<ValvePtr*>(data);
 }
 
 void Change(Valve& valve, ValveState state)
@@ -113,7 +102,7 @@ void Change(Valve& valve, ValveState state)
 // The registry's entry for `pad`, or null. Caller holds g_registryMutex.
 ValvePtr FindValve(GstPad* pad)
 {
-    auto* valve = static_cast<Valve*>(g_object_get_qdata(G_OBJECT(pad), ValveQuark()));
+    auto* valve = static_cast<Valve*>(g_object_get_qdata(G_OBJECT(pad), kValveQuark.Get()));
     for (const ValvePtr& entry : g_valves)
         if (entry.get() == valve)
             return entry;
@@ -127,7 +116,7 @@ ValvePtr Unregister(GstPad* pad)
     ValvePtr valve = FindValve(pad);
     if (!valve)
         return nullptr;
-    g_object_set_qdata(G_OBJECT(pad), ValveQuark(), nullptr);
+    g_object_set_qdata(G_OBJECT(pad), kValveQuark.Get(), nullptr);
     g_valves.erase(std::find(g_valves.begin(), g_valves.end(), valve));
     return valve;
 }
@@ -150,10 +139,10 @@ void Place(GstPad* pad, ValveState state, GstElement* group)
     }
     auto valve = std::make_shared<Valve>(pad, state, group);
     g_valves.push_back(valve);
-    g_object_set_qdata(G_OBJECT(pad), ValveQuark(), valve.get());
-    valve->probe = gst_pad_add_probe(
+    g_object_set_qdata(G_OBJECT(pad), kValveQuark.Get(), valve.get());
+    valve->probe = AddProbeOwned(
         pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), OnData,
-        new ValvePtr(valve), ReleaseProbeReference);
+        valve);
 }
 
 } // namespace
@@ -173,14 +162,14 @@ void SetValve(GstPad* pad, ValveState state)
 void HoldInGroup(GstPad* pad, GstElement* group)
 {
     std::lock_guard<std::mutex> lock(g_registryMutex);
-    bool opened = g_object_get_qdata(G_OBJECT(group), OpenedQuark()) != nullptr;
+    bool opened = g_object_get_qdata(G_OBJECT(group), kOpenedQuark.Get()) != nullptr;
     Place(pad, opened ? ValveState::Drop : ValveState::Hold, group);
 }
 
 void OpenInGroup(GstPad* pad, GstElement* group)
 {
     std::unique_lock<std::mutex> lock(g_registryMutex);
-    g_object_set_qdata(G_OBJECT(group), OpenedQuark(), GINT_TO_POINTER(1));
+    g_object_set_qdata(G_OBJECT(group), kOpenedQuark.Get(), GINT_TO_POINTER(1));
     ValvePtr opened = Unregister(pad);
     // The registry, not the element's pads: a member may not be on the
     // element yet (a ghost pad is held before it is added).
@@ -200,7 +189,7 @@ void OpenInGroup(GstPad* pad, GstElement* group)
 void ResetGroup(GstElement* group)
 {
     std::lock_guard<std::mutex> lock(g_registryMutex);
-    g_object_set_qdata(G_OBJECT(group), OpenedQuark(), nullptr);
+    g_object_set_qdata(G_OBJECT(group), kOpenedQuark.Get(), nullptr);
 }
 
 ValveState ValveOf(GstPad* pad)

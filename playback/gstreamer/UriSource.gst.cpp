@@ -1,6 +1,7 @@
 #include "playback/gstreamer/UriSource.gst.h"
 
 #include "playback/gstreamer/GstPin.gst.h"
+#include "playback/gstreamer/GstUserData.gst.h"
 #include "playback/gstreamer/NetworkSource.gst.h"
 
 #include <cctype>
@@ -18,12 +19,12 @@ struct UriSource::Tracker {
         if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
             return;
         HoldPin(pad, element);
-        if (auto state = static_cast<std::shared_ptr<Tracker>*>(data)->get()->graph.lock())
+        if (auto state = Unbox<std::shared_ptr<Tracker>>(data)->graph.lock())
             state->Notify();
     }
     static void OnNoMorePads(GstElement*, gpointer data)
     {
-        Tracker* self = static_cast<std::shared_ptr<Tracker>*>(data)->get();
+        Tracker* self = Unbox<std::shared_ptr<Tracker>>(data).get();
         if (auto state = self->graph.lock()) {
             {
                 std::lock_guard<std::mutex> lock(state->mutex);
@@ -31,10 +32,6 @@ struct UriSource::Tracker {
             }
             state->Notify();
         }
-    }
-    static void Release(gpointer data, GClosure*)
-    {
-        delete static_cast<std::shared_ptr<Tracker>*>(data);
     }
 };
 
@@ -114,12 +111,9 @@ std::shared_ptr<UriSource> UriSource::Create(const std::string& pathOrUrl, const
     ConfigureNetworkSource(element.get());
 
     std::shared_ptr<UriSource> source(new UriSource(element, graph));
-    g_signal_connect_data(element.get(), "pad-added", G_CALLBACK(Tracker::OnPadAdded),
-                          new std::shared_ptr<Tracker>(source->m_tracker), Tracker::Release,
-                          GConnectFlags(0));
-    g_signal_connect_data(element.get(), "no-more-pads", G_CALLBACK(Tracker::OnNoMorePads),
-                          new std::shared_ptr<Tracker>(source->m_tracker), Tracker::Release,
-                          GConnectFlags(0));
+    ConnectOwned(element.get(), "pad-added", G_CALLBACK(Tracker::OnPadAdded), source->m_tracker);
+    ConnectOwned(element.get(), "no-more-pads", G_CALLBACK(Tracker::OnNoMorePads),
+                 source->m_tracker);
     std::lock_guard<std::mutex> lock(graph->mutex);
     source->m_errorsAtStart = graph->errorCount;
     return source;

@@ -1,5 +1,7 @@
 #include "playback/gstreamer/VideoRenderer.gst.h"
 
+#include "playback/gstreamer/GstUserData.gst.h"
+
 #include <gst/video/videooverlay.h>
 
 #include <algorithm>
@@ -8,11 +10,7 @@ namespace gstx {
 
 namespace {
 
-GQuark WindowQuark()
-{
-    static const GQuark quark = g_quark_from_static_string("pxw-window-handle");
-    return quark;
-}
+const StaticQuark kWindowQuark("pxw-window-handle");
 
 ElementRef MakeSink()
 {
@@ -91,10 +89,7 @@ class ScaleSplit {
     int m_limitWidth = -1, m_limitHeight = -1;
 };
 
-ScaleSplit* SplitOf(gpointer data)
-{
-    return static_cast<std::shared_ptr<ScaleSplit>*>(data)->get();
-}
+using SplitPtr = std::shared_ptr<ScaleSplit>;
 
 GstPadProbeReturn OnStreamCaps(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
@@ -102,7 +97,7 @@ GstPadProbeReturn OnStreamCaps(GstPad*, GstPadProbeInfo* info, gpointer data)
     if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
         GstCaps* caps = nullptr;
         gst_event_parse_caps(event, &caps);
-        SplitOf(data)->StreamSize(caps);
+        Unbox<SplitPtr>(data)->StreamSize(caps);
     }
     return GST_PAD_PROBE_OK;
 }
@@ -111,21 +106,15 @@ GstPadProbeReturn OnStreamCaps(GstPad*, GstPadProbeInfo* info, gpointer data)
 GstPadProbeReturn OnReconfigure(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     if (GST_EVENT_TYPE(gst_pad_probe_info_get_event(info)) == GST_EVENT_RECONFIGURE)
-        SplitOf(data)->Update();
+        Unbox<SplitPtr>(data)->Update();
     return GST_PAD_PROBE_OK;
 }
 
-void DeleteSplit(gpointer data)
-{
-    delete static_cast<std::shared_ptr<ScaleSplit>*>(data);
-}
-
 void AddProbe(GstElement* element, const char* pad, GstPadProbeType type,
-              GstPadProbeCallback callback, const std::shared_ptr<ScaleSplit>& split)
+              GstPadProbeCallback callback, const SplitPtr& split)
 {
     PadRef target = PadRef::Adopt(gst_element_get_static_pad(element, pad));
-    gst_pad_add_probe(target.get(), type, callback, new std::shared_ptr<ScaleSplit>(split),
-                      DeleteSplit);
+    AddProbeOwned(target.get(), type, callback, split);
 }
 
 // Keeps the stream away from the sink while it has no window of ours: every
@@ -135,7 +124,7 @@ void AddProbe(GstElement* element, const char* pad, GstPadProbeType type,
 // window by then.
 GstPadProbeReturn GuardSinkPad(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
-    const auto picture = static_cast<std::weak_ptr<VideoRenderer>*>(data)->lock();
+    const auto picture = Unbox<std::weak_ptr<VideoRenderer>>(data).lock();
     if (!picture)
         return GST_PAD_PROBE_DROP;
     const VideoRenderer::Picture state = picture->PictureState();
@@ -148,11 +137,6 @@ GstPadProbeReturn GuardSinkPad(GstPad*, GstPadProbeInfo* info, gpointer data)
         GST_EVENT_TYPE(event) == GST_EVENT_CAPS)
         return GST_PAD_PROBE_DROP;
     return GST_PAD_PROBE_OK;
-}
-
-void DeleteWeakRenderer(gpointer data)
-{
-    delete static_cast<std::weak_ptr<VideoRenderer>*>(data);
 }
 
 } // namespace
@@ -197,11 +181,11 @@ void VideoRenderer::GuardSink()
 {
     // Weak: the probe lives as long as the sink, which the renderer owns.
     PadRef pad = PadRef::Adopt(gst_element_get_static_pad(m_sink.get(), "sink"));
-    gst_pad_add_probe(
-        pad.get(),
-        static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST |
-                                     GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-        GuardSinkPad, new std::weak_ptr<VideoRenderer>(weak_from_this()), DeleteWeakRenderer);
+    AddProbeOwned(pad.get(),
+                  static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
+                                               GST_PAD_PROBE_TYPE_BUFFER_LIST |
+                                               GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                  GuardSinkPad, std::weak_ptr<VideoRenderer>(weak_from_this()));
 }
 
 bool VideoRenderer::EnumPins(std::vector<media::PinPtr>& pins)
@@ -230,7 +214,8 @@ media::Result VideoRenderer::SetVideoClippingWindow(media::NativeWindow window)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (window == 0 || PictureState() == Picture::Detached)
         return media::Result::Failed;
-    g_object_set_qdata(G_OBJECT(m_sink.get()), WindowQuark(), reinterpret_cast<gpointer>(window));
+    g_object_set_qdata(G_OBJECT(m_sink.get()), kWindowQuark.Get(),
+                       reinterpret_cast<gpointer>(window));
     gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(m_sink.get()), window);
     m_picture.store(Picture::Window, std::memory_order_release);
     return media::Result::Ok;
@@ -245,7 +230,8 @@ void VideoRenderer::DetachVideoWindow(media::NativeWindow spare)
     // this moment (the sink's own lock), never for the stream. Handle 0
     // would make ximagesink open a window of its own, hence the spare.
     m_picture.store(Picture::Detached, std::memory_order_release);
-    g_object_set_qdata(G_OBJECT(m_sink.get()), WindowQuark(), reinterpret_cast<gpointer>(spare));
+    g_object_set_qdata(G_OBJECT(m_sink.get()), kWindowQuark.Get(),
+                       reinterpret_cast<gpointer>(spare));
     if (hadWindow && spare != 0)
         gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(m_sink.get()), spare);
 }
@@ -266,7 +252,8 @@ bool HandleWindowRequest(GstMessage* message)
     if (!gst_is_video_overlay_prepare_window_handle_message(message))
         return false;
     GstObject* source = GST_MESSAGE_SRC(message);
-    auto window = reinterpret_cast<guintptr>(g_object_get_qdata(G_OBJECT(source), WindowQuark()));
+    auto window =
+        reinterpret_cast<guintptr>(g_object_get_qdata(G_OBJECT(source), kWindowQuark.Get()));
     if (window && GST_IS_VIDEO_OVERLAY(source))
         gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(source), window);
     return true;

@@ -49,9 +49,9 @@ TEST(GstIterate, PadAddedDuringTheWalkRestartsItFromTheFirst)
     PadRef added;
     std::vector<GstPad*> walked;
     int restarts = 0;
-    GstIterator* it = gst_element_iterate_src_pads(tee.get());
+    gstx::IteratorPtr it(gst_element_iterate_src_pads(tee.get()));
     bool ok = gstx::ForEachItem(
-        it,
+        it.get(),
         [&](const GValue* item) {
             if (!added)
                 added = PadRef::Adopt(gst_element_request_pad_simple(tee.get(), "src_%u"));
@@ -61,7 +61,6 @@ TEST(GstIterate, PadAddedDuringTheWalkRestartsItFromTheFirst)
             ++restarts;
             walked.clear();
         });
-    gst_iterator_free(it);
     EXPECT_TRUE(ok);
     EXPECT_EQ(restarts, 1);
     EXPECT_EQ(walked, (std::vector<GstPad*>{first.get(), second.get(), added.get()}));

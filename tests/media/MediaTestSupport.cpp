@@ -2,6 +2,7 @@
 
 #include "playback/device/DeviceSource.gst.h"
 #include "playback/gstreamer/GstFactory.h"
+#include "playback/gstreamer/GstIterate.gst.h"
 
 // Before Xlib: its macros (None, Bool) clash with GoogleTest.
 #include <gtest/gtest.h>
@@ -228,17 +229,17 @@ const Clips& GetClips()
 int CountElements(GstElement* bin, const char* factory)
 {
     int count = 0;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(bin));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto* element = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory* made = gst_element_get_factory(element);
-        if (made && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(made)), factory) == 0)
-            count++;
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+    gstx::IteratorPtr it(gst_bin_iterate_recurse(GST_BIN(bin)));
+    gstx::ForEachItem(
+        it.get(),
+        [&count, factory](const GValue* item) {
+            GstElementFactory* made =
+                gst_element_get_factory(GST_ELEMENT(g_value_get_object(item)));
+            if (made &&
+                g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(made)), factory) == 0)
+                count++;
+        },
+        [&count] { count = 0; });
     return count;
 }
 
