@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "playback/media/StreamHealth.h"
+
 namespace media {
 
 // The three meanings of a framework result: complete success (S_OK),
@@ -38,14 +40,14 @@ struct Rect {
 // that never answers, a decoder that never exposes its pads). Hooks run once,
 // on the thread that cancels, or at once when subscribing after the cancel.
 class Cancellation {
-public:
+  public:
     void Cancel();
     bool IsCancelled() const;
     // Returns an id for Unsubscribe.
     int Subscribe(std::function<void()> hook);
     void Unsubscribe(int id);
 
-private:
+  private:
     mutable std::mutex m_mutex;
     bool m_cancelled = false;
     int m_nextId = 1;
@@ -56,7 +58,7 @@ using CancellationPtr = std::shared_ptr<Cancellation>;
 // Control interface of the device source ("Ostrel Source"). Results are
 // status codes: 0 success, anything else failure.
 class DeviceSourceControl {
-public:
+  public:
     virtual ~DeviceSourceControl() = default;
     virtual int32_t Connect(uint32_t ipv4NetworkOrder, int32_t port, uint32_t protocol,
                             int32_t channel) = 0;
@@ -69,14 +71,14 @@ enum class RenderingMode { Windowed = 1, Windowless = 2 };
 
 // The renderer's configuration interface.
 class RendererConfig {
-public:
+  public:
     virtual ~RendererConfig() = default;
     virtual Result SetRenderingMode(RenderingMode mode) = 0;
 };
 
 // The renderer's windowless control: where and how large it draws.
 class WindowlessControl {
-public:
+  public:
     virtual ~WindowlessControl() = default;
     // Fails for window 0, which leaves the renderer without a window.
     virtual Result SetVideoClippingWindow(NativeWindow window) = 0;
@@ -94,14 +96,14 @@ public:
 };
 
 class Pin {
-public:
+  public:
     virtual ~Pin() = default;
     virtual std::string Name() const = 0;
 };
 using PinPtr = std::shared_ptr<Pin>;
 
 class Filter {
-public:
+  public:
     virtual ~Filter() = default;
     // The filter's output pins in its own order. False when the pins cannot be
     // enumerated at all (nothing is rendered then).
@@ -114,14 +116,14 @@ public:
 using FilterPtr = std::shared_ptr<Filter>;
 
 class MediaControl {
-public:
+  public:
     virtual ~MediaControl() = default;
     virtual Result Run() = 0;
     virtual Result Stop() = 0;
 };
 
 class Graph {
-public:
+  public:
     virtual ~Graph() = default;
     // Adds the framework's own source for a file path or URL under `name`;
     // `filter` receives it (it may be set even on failure).
@@ -134,13 +136,24 @@ public:
     // Partial when some could not be, Failed when nothing could.
     virtual Result Render(const PinPtr& pin) = 0;
     virtual std::shared_ptr<MediaControl> QueryMediaControl() = 0;
+    // Asks a graph whose source is a local file to start its clip again at
+    // its end, without a gap, instead of ending. Called before Run.
+    virtual void LoopAtEnd() {}
+
+    // Pictures shown and the first fault, from the graph's creation on. The
+    // graph's objects report into it; others may keep it after the graph is
+    // gone.
+    const std::shared_ptr<StreamHealth>& Health() const { return m_health; }
+
+  private:
+    const std::shared_ptr<StreamHealth> m_health = std::make_shared<StreamHealth>();
 };
 using GraphPtr = std::shared_ptr<Graph>;
 
 // Creates the framework's objects. Each returns null on failure. The
 // cancellation is the one of the worker that creates them.
 class Factory {
-public:
+  public:
     virtual ~Factory() = default;
     virtual GraphPtr CreateGraph(const CancellationPtr& cancel) = 0;
     virtual FilterPtr CreateVideoRenderer(const CancellationPtr& cancel) = 0;
