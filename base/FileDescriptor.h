@@ -4,7 +4,7 @@
 
 // Owns a POSIX file descriptor and closes it once.
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : m_fd(fd) {}
     ~FileDescriptor()
     {
@@ -15,6 +15,13 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int get() const { return m_fd; }
+    // Closes the one held, if any, and takes `fd`.
+    void Reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
     // Closes now and reports whether the close succeeded: a deferred write
     // error can surface only here.
     bool Close()
@@ -24,6 +31,6 @@ public:
         return ::close(fd) == 0;
     }
 
-private:
+  private:
     int m_fd;
 };

@@ -1,0 +1,46 @@
+#pragma once
+
+// The program's log for integrators: one time-stamped line per event, written
+// to a file in the user's state directory and to stderr. The file is capped:
+// when it grows past its limit it becomes "<name>.1" (replacing the previous
+// one) and a new file starts, so the log never fills a disk on a wall that
+// runs for months.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "base/FileDescriptor.h"
+
+// $XDG_STATE_HOME/pxw-manager, or ~/.local/state/pxw-manager when the
+// variable is unset, empty or not an absolute path. Empty when neither is
+// known.
+std::string StateDirectoryPath();
+
+class EventLog {
+  public:
+    // `path` empty: stderr only.
+    EventLog(std::string path, uint64_t capBytes);
+    EventLog(const EventLog&) = delete;
+    EventLog& operator=(const EventLog&) = delete;
+
+    // Adds "<local time with milliseconds> <line>". Any thread. A file that
+    // cannot be written is reported once on stderr and left alone after.
+    void Write(const std::string& line);
+
+    const std::string& Path() const { return m_path; }
+
+  private:
+    bool OpenFile();
+    void Rotate();
+
+    const std::string m_path;
+    const uint64_t m_cap;
+    std::mutex m_mutex;
+    FileDescriptor m_file{-1};
+    uint64_t m_size = 0;
+    bool m_failed = false;
+};
+
+// The program's own log: pxw-manager.log in the state directory, 1 MB.
+EventLog& ProgramLog();

@@ -1,0 +1,126 @@
+#include "playback/TileCaption.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "sources/SourceTable.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+std::string ClockTime(std::chrono::system_clock::time_point when)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+std::string WholeSeconds(milliseconds span)
+{
+    // Rounded up, so a wait never reads "0 s" while it lasts.
+    return std::to_string((span.count() + 999) / 1000) + " s";
+}
+
+} // namespace
+
+std::string MaskUrlPassword(const std::string& text)
+{
+    std::string out;
+    size_t from = 0;
+    for (;;) {
+        const size_t scheme = text.find("://", from);
+        if (scheme == std::string::npos)
+            break;
+        const size_t hostStart = scheme + 3;
+        // The authority ends at the first '/', '?', '#' or blank.
+        const size_t authorityEnd = text.find_first_of("/?# \t\r\n", hostStart);
+        const size_t end = authorityEnd == std::string::npos ? text.size() : authorityEnd;
+        const size_t at = text.rfind('@', end == 0 ? 0 : end - 1);
+        if (at != std::string::npos && at >= hostStart && at < end) {
+            const size_t colon = text.find(':', hostStart);
+            out.append(text, from, hostStart - from);
+            if (colon != std::string::npos && colon < at) {
+                out.append(text, hostStart, colon + 1 - hostStart);
+                out += "***";
+            } else {
+                out.append(text, hostStart, at - hostStart);
+            }
+            from = at;
+        } else {
+            out.append(text, from, hostStart - from);
+            from = hostStart;
+        }
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
+std::string TileLabel(int32_t sourceNumber, int32_t type, const std::string& address)
+{
+    std::string typeCaption = SourceTypeCaption(type);
+    if (typeCaption.empty())
+        typeCaption = type == SourceTypeStreamUrl ? "Stream URL" : "type " + std::to_string(type);
+    std::string label = "Source " + std::to_string(sourceNumber) + " \xC2\xB7 " + typeCaption;
+    if (!address.empty())
+        label += " \xC2\xB7 " + MaskUrlPassword(address);
+    return label;
+}
+
+std::string FormatAge(milliseconds age)
+{
+    const int64_t total = age.count() < 0 ? 0 : age.count() / 1000;
+    const int64_t hours = total / 3600, minutes = total / 60 % 60, seconds = total % 60;
+    char text[32];
+    if (hours > 0)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(hours),
+                      static_cast<long long>(minutes), static_cast<long long>(seconds));
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(minutes),
+                      static_cast<long long>(seconds));
+    return text;
+}
+
+std::string TileStatusLine(const TileStatus& status, const TileMoment& now)
+{
+    switch (status.State()) {
+    case TileState::Connecting:
+        return "Connecting\xE2\x80\xA6";
+    case TileState::Stalled:
+        return "No picture since " + ClockTime(status.LastPictureWall()) + " \xC2\xB7 " +
+               FormatAge(status.PictureAge(now));
+    case TileState::Retrying: {
+        const char* why =
+            status.Reason() ? media::StreamFaultCaption(status.Reason()->fault) : "lost";
+        return std::string(why) + " \xC2\xB7 retrying in " + WholeSeconds(status.RetryIn(now));
+    }
+    case TileState::Failed:
+        return status.Reason() ? media::StreamFaultCaption(status.Reason()->fault) : "failed";
+    case TileState::Stopped:
+        return "Stopped";
+    default:
+        return "";
+    }
+}
+
+std::string TileLogLine(const std::string& tileName, const std::string& label,
+                        const TileTransition& change)
+{
+    std::string line = tileName + " \xC2\xB7 " + label + ": " + TileStateName(change.from) +
+                       " -> " + TileStateName(change.to);
+    if (change.reason || change.retryIn) {
+        line += " (";
+        if (change.reason)
+            line += media::StreamFaultCaption(change.reason->fault);
+        if (change.retryIn)
+            line += std::string(change.reason ? "; " : "") + "retrying in " +
+                    std::to_string(change.retryIn->count()) + " ms";
+        line += ")";
+    }
+    if (change.reason && !change.reason->detail.empty())
+        line += ": " + MaskUrlPassword(change.reason->detail);
+    return line;
+}

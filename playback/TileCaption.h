@@ -1,0 +1,30 @@
+#pragma once
+
+// The texts a tile shows over its picture and writes to the log, made from
+// its state; no window involved.
+
+#include <cstdint>
+#include <string>
+
+#include "playback/TileStatus.h"
+
+// `text` with the password of every "scheme://user:password@" replaced by
+// "***", so an address can be shown and logged.
+std::string MaskUrlPassword(const std::string& text);
+
+// "Source 7 · Axis (camera) · 10.0.0.7:554": number, type, address (its
+// password masked).
+std::string TileLabel(int32_t sourceNumber, int32_t type, const std::string& address);
+
+// The status line: "Connecting…", "No picture since 14:02:11 · 0:12",
+// "refused · retrying in 8 s", "not found"; empty while live.
+std::string TileStatusLine(const TileStatus& status, const TileMoment& now);
+
+// "0:12", "12:05", "1:02:03".
+std::string FormatAge(std::chrono::milliseconds age);
+
+// One log line for a change of a tile's state, without the time stamp:
+// "wall window 2 · Source 7 · ... : Live -> Retrying (refused; retrying in
+// 1 s): <the framework's text>".
+std::string TileLogLine(const std::string& tileName, const std::string& label,
+                        const TileTransition& change);

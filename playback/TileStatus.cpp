@@ -1,0 +1,217 @@
+#include "playback/TileStatus.h"
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+
+TileStatus::Random DefaultRandom()
+{
+    // Each tile its own generator, seeded apart, so tiles that failed together
+    // spread their attempts.
+    auto engine = std::make_shared<std::minstd_rand>(std::random_device{}());
+    return [engine] { return std::uniform_real_distribution<double>(0.0, 1.0)(*engine); };
+}
+
+std::string Seconds(milliseconds span)
+{
+    return std::to_string((span.count() + 500) / 1000) + " s";
+}
+
+} // namespace
+
+const char* TileStateName(TileState state)
+{
+    switch (state) {
+    case TileState::Empty:
+        return "Empty";
+    case TileState::Connecting:
+        return "Connecting";
+    case TileState::Live:
+        return "Live";
+    case TileState::Stalled:
+        return "Stalled";
+    case TileState::Retrying:
+        return "Retrying";
+    case TileState::Failed:
+        return "Failed";
+    case TileState::Stopped:
+        return "Stopped";
+    }
+    return "?";
+}
+
+TileMoment TileMoment::Now()
+{
+    return {std::chrono::steady_clock::now(), std::chrono::system_clock::now()};
+}
+
+TileStatus::TileStatus(RecoveryTimings timings, Random random)
+    : m_timings(std::move(timings)), m_random(random ? std::move(random) : DefaultRandom())
+{
+    if (m_timings.backoff.empty())
+        m_timings.backoff.push_back(milliseconds(5000));
+}
+
+std::optional<TileTransition> TileStatus::Enter(TileState state,
+                                                std::optional<media::StreamFaultReport> reason)
+{
+    TileTransition change;
+    change.from = m_state;
+    change.to = state;
+    change.reason = reason;
+    m_state = state;
+    m_reason = std::move(reason);
+    if (change.from == change.to && !change.reason)
+        return std::nullopt;
+    return change;
+}
+
+std::optional<TileTransition> TileStatus::Start(const TileMoment& now, bool retryable)
+{
+    m_retryable = retryable;
+    m_failures = 0;
+    const TileState before = m_state;
+    auto change = AttemptStarted(now);
+    if (!change) // a new source on a connecting tile is still worth a line
+        change = TileTransition{before, m_state, {}, {}};
+    return change;
+}
+
+std::optional<TileTransition> TileStatus::AttemptStarted(const TileMoment& now)
+{
+    m_running = false;
+    m_pictures = 0;
+    m_attemptStart = now.steady;
+    m_lastPicture = now.steady;
+    m_lastPictureWall = now.wall;
+    return Enter(TileState::Connecting);
+}
+
+void TileStatus::GraphRunning(const TileMoment& now)
+{
+    if (m_state != TileState::Connecting || m_running)
+        return;
+    m_running = true;
+    m_runningSince = now.steady;
+}
+
+std::optional<TileTransition> TileStatus::Pictures(const TileMoment& now, uint64_t total)
+{
+    const bool showing = m_state == TileState::Connecting || m_state == TileState::Live ||
+                         m_state == TileState::Stalled;
+    if (!showing || total <= m_pictures)
+        return std::nullopt;
+    m_pictures = total;
+    m_lastPicture = now.steady;
+    m_lastPictureWall = now.wall;
+    if (m_state == TileState::Live)
+        return std::nullopt;
+    m_liveSince = now.steady;
+    return Enter(TileState::Live);
+}
+
+std::optional<TileTransition> TileStatus::Fault(const TileMoment& now,
+                                                const media::StreamFaultReport& fault)
+{
+    const bool attempting = m_state == TileState::Connecting || m_state == TileState::Live ||
+                            m_state == TileState::Stalled;
+    if (!attempting)
+        return std::nullopt;
+    return Lost(now, fault);
+}
+
+std::optional<TileTransition> TileStatus::Lost(const TileMoment& now,
+                                               media::StreamFaultReport fault)
+{
+    if (m_state == TileState::Live && now.steady - m_liveSince >= m_timings.resetAfterLive)
+        m_failures = 0;
+    m_failures++;
+    if (!m_retryable)
+        return Enter(TileState::Failed, std::move(fault));
+    const milliseconds wait = NextWait(fault.fault);
+    m_retryDue = now.steady + wait;
+    auto change = Enter(TileState::Retrying, std::move(fault));
+    if (change)
+        change->retryIn = wait;
+    return change;
+}
+
+milliseconds TileStatus::NextWait(media::StreamFault fault)
+{
+    const size_t step =
+        std::min(static_cast<size_t>(std::max(m_failures - 1, 0)), m_timings.backoff.size() - 1);
+    milliseconds base = m_timings.backoff[step];
+    if (fault == media::StreamFault::Unauthorised)
+        base = std::max(base, m_timings.unauthorisedWait);
+    const double share = std::clamp(m_random(), 0.0, 1.0) * m_timings.jitter;
+    return base + milliseconds(static_cast<int64_t>(static_cast<double>(base.count()) * share));
+}
+
+std::optional<TileTransition> TileStatus::Tick(const TileMoment& now)
+{
+    const auto sincePicture = duration_cast<milliseconds>(now.steady - m_lastPicture);
+    switch (m_state) {
+    case TileState::Live:
+        if (now.steady - m_liveSince >= m_timings.resetAfterLive)
+            m_failures = 0;
+        if (sincePicture >= m_timings.stallAfter)
+            return Enter(TileState::Stalled);
+        return std::nullopt;
+    case TileState::Stalled:
+        if (m_retryable && sincePicture >= m_timings.rebuildAfterStall)
+            return Lost(
+                now, {media::StreamFault::TimedOut, "no new picture for " + Seconds(sincePicture)});
+        return std::nullopt;
+    case TileState::Connecting:
+        if (m_running && now.steady - m_runningSince >= m_timings.firstPictureWait)
+            return Lost(now, {media::StreamFault::TimedOut,
+                              "no picture within " + Seconds(m_timings.firstPictureWait) +
+                                  " of the stream starting"});
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<TileTransition> TileStatus::Stop(const TileMoment&)
+{
+    m_running = false;
+    return Enter(TileState::Stopped);
+}
+
+std::optional<TileTransition> TileStatus::Clear(const TileMoment&)
+{
+    m_running = false;
+    return Enter(TileState::Empty);
+}
+
+bool TileStatus::RetryDue(const TileMoment& now) const
+{
+    return m_state == TileState::Retrying && now.steady >= m_retryDue;
+}
+
+milliseconds TileStatus::RetryIn(const TileMoment& now) const
+{
+    if (m_state != TileState::Retrying || now.steady >= m_retryDue)
+        return milliseconds(0);
+    return duration_cast<milliseconds>(m_retryDue - now.steady);
+}
+
+milliseconds TileStatus::PictureAge(const TileMoment& now) const
+{
+    return duration_cast<milliseconds>(now.steady - m_lastPicture);
+}
+
+bool TileStatus::LabelDue(const TileMoment& now) const
+{
+    if (m_state == TileState::Empty)
+        return false;
+    if (m_state != TileState::Live)
+        return true;
+    return now.steady - m_liveSince < m_timings.labelAfterLive;
+}

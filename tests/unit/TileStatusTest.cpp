@@ -1,0 +1,291 @@
+// A tile's state machine on a clock the test moves: which event leads where,
+// when a stall is declared, when a lost stream is tried again, and what the
+// operator reads meanwhile.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "playback/TileCaption.h"
+#include "playback/TileStatus.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using media::StreamFault;
+using media::StreamFaultReport;
+using std::chrono::milliseconds;
+
+// A clock that starts at a fixed wall time (14:02:00 local) and moves only
+// when told.
+struct FakeClock {
+    TileMoment now;
+    FakeClock()
+    {
+        std::tm local{};
+        local.tm_year = 126;
+        local.tm_mon = 11;
+        local.tm_mday = 16;
+        local.tm_hour = 14;
+        local.tm_min = 2;
+        local.tm_isdst = -1;
+        now.wall = std::chrono::system_clock::from_time_t(std::mktime(&local));
+        now.steady = std::chrono::steady_clock::time_point(1000h);
+    }
+    const TileMoment& Advance(milliseconds by)
+    {
+        now.steady += by;
+        now.wall += by;
+        return now;
+    }
+};
+
+// No jitter unless a test asks for it.
+TileStatus MakeTile(double random = 0.0)
+{
+    return TileStatus(RecoveryTimings{}, [random] { return random; });
+}
+
+// A tile that has been live for `liveFor`.
+void MakeLive(TileStatus& tile, FakeClock& clock, bool retryable, milliseconds liveFor = 0ms)
+{
+    tile.Start(clock.now, retryable);
+    tile.GraphRunning(clock.now);
+    tile.Pictures(clock.Advance(100ms), 1);
+    uint64_t pictures = 1;
+    for (milliseconds t = 0ms; t < liveFor; t += 500ms)
+        tile.Pictures(clock.Advance(500ms), ++pictures);
+}
+
+TEST(TileStatus, EventsLeadFromStateToState)
+{
+    struct Case {
+        const char* name;
+        bool retryable;
+        std::function<void(TileStatus&, FakeClock&)> events;
+        TileState expected;
+    };
+    const StreamFaultReport refused{StreamFault::Refused, "Connection refused"};
+    const std::vector<Case> cases = {
+        {"start", true, [](TileStatus& t, FakeClock& c) { t.Start(c.now, true); },
+         TileState::Connecting},
+        {"first picture", true, [](TileStatus& t, FakeClock& c) { MakeLive(t, c, true); },
+         TileState::Live},
+        {"no picture for 2 s", true,
+         [](TileStatus& t, FakeClock& c) {
+             MakeLive(t, c, true);
+             t.Tick(c.Advance(2000ms));
+         },
+         TileState::Stalled},
+        {"pictures for 1.9 s then a pause of 1.9 s", true,
+         [](TileStatus& t, FakeClock& c) {
+             MakeLive(t, c, true, 1900ms);
+             t.Tick(c.Advance(1900ms));
+         },
+         TileState::Live},
+        {"stall ends", true,
+         [](TileStatus& t, FakeClock& c) {
+             MakeLive(t, c, true);
+             t.Tick(c.Advance(3000ms));
+             t.Pictures(c.now, 2);
+         },
+         TileState::Live},
+        {"stall of 5 s on a network source", true,
+         [](TileStatus& t, FakeClock& c) {
+             MakeLive(t, c, true);
+             t.Tick(c.Advance(3000ms));
+             t.Tick(c.Advance(2000ms));
+         },
+         TileState::Retrying},
+        {"long stall of a local clip", false,
+         [](TileStatus& t, FakeClock& c) {
+             MakeLive(t, c, false);
+             t.Tick(c.Advance(3000ms));
+             t.Tick(c.Advance(60000ms));
+         },
+         TileState::Stalled},
+        {"refused, retryable", true,
+         [refused](TileStatus& t, FakeClock& c) {
+             t.Start(c.now, true);
+             t.Fault(c.now, refused);
+         },
+         TileState::Retrying},
+        {"refused, not retryable", false,
+         [refused](TileStatus& t, FakeClock& c) {
+             t.Start(c.now, false);
+             t.Fault(c.now, refused);
+         },
+         TileState::Failed},
+        {"fault while live", true,
+         [](TileStatus& t, FakeClock& c) {
+             MakeLive(t, c, true);
+             t.Fault(c.now, {StreamFault::Ended, "end of stream"});
+         },
+         TileState::Retrying},
+        {"graph runs but no first picture for 20 s", true,
+         [](TileStatus& t, FakeClock& c) {
+             t.Start(c.now, true);
+             t.GraphRunning(c.now);
+             t.Tick(c.Advance(20000ms));
+         },
+         TileState::Retrying},
+        {"a build that takes 25 s is not a stall", true,
+         [](TileStatus& t, FakeClock& c) {
+             t.Start(c.now, true);
+             t.Tick(c.Advance(25000ms));
+         },
+         TileState::Connecting},
+        {"stop while retrying", true,
+         [refused](TileStatus& t, FakeClock& c) {
+             t.Start(c.now, true);
+             t.Fault(c.now, refused);
+             t.Stop(c.now);
+         },
+         TileState::Stopped},
+        {"a fault after stop changes nothing", true,
+         [refused](TileStatus& t, FakeClock& c) {
+             MakeLive(t, c, true);
+             t.Stop(c.now);
+             t.Fault(c.now, refused);
+             t.Pictures(c.now, 50);
+         },
+         TileState::Stopped},
+        {"clear", true,
+         [](TileStatus& t, FakeClock& c) {
+             MakeLive(t, c, true);
+             t.Clear(c.now);
+         },
+         TileState::Empty},
+    };
+    for (const Case& c : cases) {
+        FakeClock clock;
+        TileStatus tile = MakeTile();
+        c.events(tile, clock);
+        EXPECT_EQ(TileStateName(tile.State()), std::string(TileStateName(c.expected))) << c.name;
+    }
+}
+
+// The waits between attempts of a source that keeps failing, and the reset
+// after a minute of live pictures.
+TEST(TileStatus, AttemptsBackOffAndStartOverAfterAMinuteLive)
+{
+    FakeClock clock;
+    TileStatus tile = MakeTile();
+    tile.Start(clock.now, true);
+    std::vector<int64_t> waits;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        const auto change = tile.Fault(clock.now, {StreamFault::Refused, ""});
+        ASSERT_TRUE(change && change->retryIn);
+        waits.push_back(change->retryIn->count());
+        EXPECT_FALSE(tile.RetryDue(clock.Advance(*change->retryIn - 1ms)));
+        EXPECT_TRUE(tile.RetryDue(clock.Advance(1ms)));
+        tile.AttemptStarted(clock.now);
+    }
+    EXPECT_EQ(waits, (std::vector<int64_t>{1000, 2000, 4000, 5000, 5000, 5000}));
+
+    // Live for 30 s and lost: the backoff goes on where it was.
+    tile.GraphRunning(clock.now);
+    for (uint64_t n = 1; n <= 60; ++n)
+        tile.Pictures(clock.Advance(500ms), n);
+    EXPECT_EQ(tile.Fault(clock.now, {StreamFault::Ended, ""})->retryIn, 5000ms);
+    // Live for a minute and lost: back to the first step.
+    tile.AttemptStarted(clock.Advance(5s));
+    tile.GraphRunning(clock.now);
+    for (uint64_t n = 1; n <= 122; ++n)
+        tile.Pictures(clock.Advance(500ms), n);
+    EXPECT_EQ(tile.Fault(clock.now, {StreamFault::Ended, ""})->retryIn, 1000ms);
+}
+
+TEST(TileStatus, JitterSpreadsWaitsAndUnauthorisedWaitsHalfAMinute)
+{
+    const struct {
+        double random;
+        StreamFault fault;
+        int64_t expectedMs;
+    } cases[] = {
+        {0.0, StreamFault::Refused, 1000},       {0.5, StreamFault::Refused, 1075},
+        {0.999, StreamFault::Refused, 1149},     {0.0, StreamFault::Unauthorised, 30000},
+        {1.0, StreamFault::Unauthorised, 34500},
+    };
+    for (const auto& c : cases) {
+        FakeClock clock;
+        TileStatus tile = MakeTile(c.random);
+        tile.Start(clock.now, true);
+        EXPECT_EQ(tile.Fault(clock.now, {c.fault, ""})->retryIn->count(), c.expectedMs)
+            << c.random << " " << media::StreamFaultCaption(c.fault);
+    }
+}
+
+TEST(TileStatus, TheOperatorReadsWhatTheTileShows)
+{
+    FakeClock clock;
+    TileStatus tile = MakeTile();
+    tile.Start(clock.now, true);
+    EXPECT_EQ(TileStatusLine(tile, clock.now), "Connecting\xE2\x80\xA6");
+    EXPECT_TRUE(tile.LabelDue(clock.now));
+
+    MakeLive(tile, clock, true, 1000ms); // last picture at 14:02:01.100
+    EXPECT_EQ(TileStatusLine(tile, clock.now), "");
+    EXPECT_TRUE(tile.LabelDue(clock.now));
+    EXPECT_FALSE(tile.LabelDue(clock.Advance(4000ms)));
+
+    tile.Pictures(clock.now, 1000); // at 14:02:05.100
+    tile.Tick(clock.Advance(2000ms));
+    EXPECT_EQ(TileStatusLine(tile, clock.now), "No picture since 14:02:05 \xC2\xB7 0:02");
+    EXPECT_EQ(TileStatusLine(tile, clock.Advance(1000ms)),
+              "No picture since 14:02:05 \xC2\xB7 0:03");
+    EXPECT_TRUE(tile.LabelDue(clock.now));
+
+    tile.Fault(clock.now, {StreamFault::Refused, ""});
+    tile.AttemptStarted(clock.Advance(1000ms));
+    tile.Fault(clock.now, {StreamFault::Refused, ""});
+    EXPECT_EQ(TileStatusLine(tile, clock.now), "refused \xC2\xB7 retrying in 2 s");
+    EXPECT_EQ(TileStatusLine(tile, clock.Advance(1500ms)), "refused \xC2\xB7 retrying in 1 s");
+
+    TileStatus local = MakeTile();
+    local.Start(clock.now, false);
+    local.Fault(clock.now, {StreamFault::NotFound, ""});
+    EXPECT_EQ(TileStatusLine(local, clock.now), "not found");
+}
+
+TEST(TileCaption, AgesLabelsAndMaskedPasswords)
+{
+    EXPECT_EQ(FormatAge(12s), "0:12");
+    EXPECT_EQ(FormatAge(725s), "12:05");
+    EXPECT_EQ(FormatAge(3723s), "1:02:03");
+    EXPECT_EQ(FormatAge(-5s), "0:00");
+
+    const struct {
+        const char* in;
+        const char* out;
+    } masks[] = {
+        {"rtsp://admin:secret@10.0.0.7/live", "rtsp://admin:***@10.0.0.7/live"},
+        {"http://u:p@ss@host:8080/x?a=b@c", "http://u:***@host:8080/x?a=b@c"},
+        {"rtsp://admin@10.0.0.7/live", "rtsp://admin@10.0.0.7/live"},
+        {"rtsp://10.0.0.7/a@b", "rtsp://10.0.0.7/a@b"},
+        {"could not open rtsp://a:b@h/x and http://c:d@i/y",
+         "could not open rtsp://a:***@h/x and http://c:***@i/y"},
+        {"10.0.0.7:554", "10.0.0.7:554"},
+        {"", ""},
+        {"://@", "://@"},
+    };
+    for (const auto& m : masks)
+        EXPECT_EQ(MaskUrlPassword(m.in), m.out) << m.in;
+
+    EXPECT_EQ(TileLabel(7, 2, "10.0.0.7"), "Source 7 \xC2\xB7 Axis (camera) \xC2\xB7 10.0.0.7");
+    EXPECT_EQ(TileLabel(3, 18, "u:pw@10.0.0.3"),
+              "Source 3 \xC2\xB7 Stream URL \xC2\xB7 u:pw@10.0.0.3");
+    EXPECT_EQ(TileLabel(4, 18, "rtsp://u:pw@cam/x"),
+              "Source 4 \xC2\xB7 Stream URL \xC2\xB7 rtsp://u:***@cam/x");
+
+    TileTransition change{
+        TileState::Live, TileState::Retrying,
+        StreamFaultReport{StreamFault::Refused, "rtspsrc0: Could not open rtsp://a:pw@h/x"},
+        1000ms};
+    EXPECT_EQ(TileLogLine("wall window 2", "Source 7", change),
+              "wall window 2 \xC2\xB7 Source 7: Live -> Retrying (refused; retrying in 1000 ms): "
+              "rtspsrc0: Could not open rtsp://a:***@h/x");
+}
+
+} // namespace
