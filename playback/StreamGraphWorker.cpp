@@ -1,5 +1,6 @@
 #include "playback/StreamGraphWorker.h"
 
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -121,6 +122,27 @@ Result RenderSourcePins(media::Graph& graph, media::Filter& source)
 
 } // namespace
 
+bool IsNetworkSource(const SourceEntry& source)
+{
+    if (source.type == SourceTypeOpenGLDemo)
+        return false;
+    if (source.type != SourceTypeLocalFile)
+        return true;
+    // A path with a scheme other than file: is opened as a URL.
+    const size_t scheme = source.address.find("://");
+    if (scheme == std::string::npos || scheme == 0)
+        return false;
+    for (size_t i = 0; i < scheme; ++i) {
+        const char c = source.address[i];
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'))
+            return false;
+    }
+    std::string name = source.address.substr(0, scheme);
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name != "file";
+}
+
 std::string StreamUrlForAddress(const std::string& address)
 {
     return "axrtpu://" + address + "/mpeg4/media.amp";
@@ -159,6 +181,8 @@ int StreamGraphWorker(const StreamGraphStart& start, StreamGraphFields& fields,
     if (RenderSourcePins(graph, *fields.sourceFilter) != Result::Ok || !control)
         return kExitDone;
 
+    if (start.loopClip)
+        graph.LoopAtEnd();
     requests.PostPlayingColour();
     control->Run();
     requests.PostRefresh();

@@ -53,6 +53,8 @@ struct StreamGraphStart {
     int32_t outerHeight = 0;
     // The wall's mode value for the device source.
     int32_t mode = 0;
+    // A local clip starts again at its end instead of ending.
+    bool loopClip = false;
 };
 
 // Where the worker stores what it builds: the panel's own fields. Only the
@@ -74,6 +76,11 @@ class StreamGraphRequests {
     // Refresh the whole panel, erasing its background.
     virtual void PostRefresh() = 0;
 };
+
+// True when the source's stream comes over the network: every device type,
+// stream URLs, and a network address given as a local file's path. Only such
+// a stream can come back after it was lost.
+bool IsNetworkSource(const SourceEntry& source);
 
 // The URL the framework opens for a stream-URL source.
 std::string StreamUrlForAddress(const std::string& address);

@@ -312,6 +312,7 @@ class ScriptedGraph : public media::Graph {
             return nullptr;
         return std::make_shared<ScriptedMediaControl>(m_context);
     }
+    void LoopAtEnd() override { m_context->log->Add("LoopAtEnd"); }
 
   private:
     ContextPtr m_context;

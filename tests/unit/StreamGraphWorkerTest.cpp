@@ -73,6 +73,47 @@ TEST(StreamGraphWorkerRoads, UrlIsBuiltFromTheAddress)
     EXPECT_EQ(StreamUrlForAddress(""), "axrtpu:///mpeg4/media.amp");
 }
 
+// A clip asked to loop is told so just before it runs; nothing else is.
+TEST(StreamGraphWorkerRoads, AClipAskedToLoopIsToldBeforeItRuns)
+{
+    for (const bool loop : {false, true}) {
+        WorkerHarness h;
+        StreamGraphStart start = h.Start(Entry(16, "/x.mp4"));
+        start.loopClip = loop;
+        StreamGraphFields fields{h.graph, h.sourceFilter, h.renderer, h.windowless};
+        StreamGraphWorker(start, fields, h.requests);
+        const Calls calls = h.Calls();
+        const Calls tail(calls.end() - 4, calls.end());
+        if (loop)
+            EXPECT_EQ(tail, (Calls{"LoopAtEnd", "PostPlayingColour", "Run", "PostRefresh"}));
+        else
+            EXPECT_FALSE(h.Called("LoopAtEnd"));
+    }
+}
+
+TEST(StreamGraphWorkerRoads, OnlyNetworkStreamsCanComeBack)
+{
+    const struct {
+        SourceEntry entry;
+        bool network;
+    } cases[] = {
+        {Entry(2, "10.0.0.7"), true},
+        {Entry(0, "10.0.0.7"), true},
+        {Entry(18, "10.0.0.7"), true},
+        {Entry(16, "/clips/a.mp4"), false},
+        {Entry(16, "clips/rtsp://a"), false},
+        {Entry(16, "file:///clips/a.mp4"), false},
+        {Entry(16, "FILE:///clips/a.mp4"), false},
+        {Entry(16, "rtsp://10.0.0.7/live"), true},
+        {Entry(16, "http://10.0.0.7/x.mjpg"), true},
+        {Entry(16, "udp://127.0.0.1:5000"), true},
+        {Entry(16, "://x"), false},
+        {Entry(17, ""), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsNetworkSource(c.entry), c.network) << c.entry.type << " " << c.entry.address;
+}
+
 TEST(StreamGraphWorkerRoads, ModeHandedOverIsPassedToTheDeviceSource)
 {
     WorkerHarness h;
