@@ -2,6 +2,30 @@
 
 #include <system_error>
 
+namespace {
+
+// Notes that the worker got as far as running its graph (it asks for the
+// playing colour just before), then passes the request on.
+class RunNotingRequests : public StreamGraphRequests {
+  public:
+    RunNotingRequests(StreamGraphRequests& inner, std::atomic<bool>& runs)
+        : m_inner(inner), m_runs(runs)
+    {
+    }
+    void PostPlayingColour() override
+    {
+        m_runs.store(true, std::memory_order_release);
+        m_inner.PostPlayingColour();
+    }
+    void PostRefresh() override { m_inner.PostRefresh(); }
+
+  private:
+    StreamGraphRequests& m_inner;
+    std::atomic<bool>& m_runs;
+};
+
+} // namespace
+
 StreamPlayback::StreamPlayback(media::NativeWindow window, media::NativeWindow spare)
     : m_cancel(std::make_shared<media::Cancellation>()),
       m_window(std::make_shared<VideoWindowLink>(window, spare))
@@ -25,7 +49,8 @@ bool StreamPlayback::Start(StreamGraphStart start, std::unique_ptr<StreamGraphRe
         m_worker =
             std::thread([this, start = std::move(start), requests = std::move(requests)]() mutable {
                 StreamGraphFields fields{graph, sourceFilter, renderer, windowless};
-                StreamGraphWorker(start, fields, *requests);
+                RunNotingRequests noting(*requests, m_graphRuns);
+                StreamGraphWorker(start, fields, noting);
                 requests.reset();
                 m_workerEnded.store(true, std::memory_order_release);
             });

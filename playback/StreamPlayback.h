@@ -32,6 +32,14 @@ class StreamPlayback {
     // fields may be read from then on.
     bool WorkerEnded() const { return m_workerEnded.load(std::memory_order_acquire); }
     bool WorkerRunning() const { return m_worker.joinable() && !WorkerEnded(); }
+    // True once the worker has run its graph; set before the worker ends.
+    bool GraphRuns() const { return m_graphRuns.load(std::memory_order_acquire); }
+    // The health of the graph the worker built, once it has ended; null
+    // while it runs and when it made no graph.
+    std::shared_ptr<media::StreamHealth> Health() const
+    {
+        return WorkerEnded() && graph ? graph->Health() : nullptr;
+    }
 
     // Ends the loan of the panel's window: nothing of this stream draws
     // there once this returns, and it does not wait for the stream.
@@ -59,4 +67,5 @@ class StreamPlayback {
     const std::shared_ptr<VideoWindowLink> m_window;
     std::thread m_worker;
     std::atomic<bool> m_workerEnded{false};
+    std::atomic<bool> m_graphRuns{false};
 };

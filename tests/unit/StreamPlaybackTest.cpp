@@ -58,6 +58,37 @@ struct Playback {
     std::shared_ptr<StreamPlayback> stream;
 };
 
+// ---- what the playback tells its tile -------------------------------------------
+
+// Whether the graph ran, and its health, are known once the worker ended; a
+// build that failed leaves a graph that never ran.
+TEST(StreamPlaybackHealth, TellsWhetherTheGraphRanAndHandsOutItsHealth)
+{
+    const struct {
+        const char* what;
+        bool renders;
+        bool runs;
+    } cases[] = {{"renders", true, true}, {"render fails", false, false}};
+    for (const auto& c : cases) {
+        MediaScript script;
+        script.pins[0].render = c.renders ? media::Result::Ok : media::Result::Failed;
+        Playback playback(script);
+        ASSERT_TRUE(playback.Start(Entry(16, "/x.mp4")));
+        ASSERT_TRUE(playback.WaitUntilEnded());
+        EXPECT_EQ(playback.stream->GraphRuns(), c.runs) << c.what;
+        ASSERT_TRUE(playback.stream->Health()) << c.what;
+        EXPECT_EQ(playback.stream->Health(), playback.stream->graph->Health()) << c.what;
+        playback.stream->TearDown(false);
+    }
+    MediaScript noGraph;
+    noGraph.createGraph = false;
+    Playback playback(noGraph);
+    ASSERT_TRUE(playback.Start(Entry(16, "/x.mp4")));
+    ASSERT_TRUE(playback.WaitUntilEnded());
+    EXPECT_FALSE(playback.stream->GraphRuns());
+    EXPECT_FALSE(playback.stream->Health());
+}
+
 // ---- the panel's window --------------------------------------------------------
 
 TEST(StreamPlaybackWindow, APanelWithoutANativeWindowBuildsNothing)
