@@ -11,6 +11,7 @@
 #include "sources/SetupPanel.wx.h"
 #include "sources/SourceTable.h"
 #include "wall/WallStartup.wx.h"
+#include "workspace/DragDrop.wx.h"
 
 #include <gst/gst.h>
 #include <gtk/gtk.h>
@@ -179,6 +180,7 @@ bool OstrelApp::OnInit()
                                       wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX |
                                           wxRAISED_BORDER | wxCLIP_CHILDREN);
     LoadMainWindowPanels();
+    SetPanelMouseHandler(&HandlePanelMouse);
     CreateWorkspace();
     for (wxPanel* page : {g_setupPanel, g_monitorPanel, g_presetPanel, g_aboutPanel, g_helpPanel})
         page->SetBackgroundColour(kPageColour);

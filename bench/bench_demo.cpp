@@ -25,7 +25,6 @@
 
 #include "app/OstrelApp.wx.h"
 #include "gldemo/DemoCanvas.wx.h"
-#include "gldemo/DemoPlayback.wx.h"
 #include "playback/IPPanel.wx.h"
 #include "support/ProcessCpu.h"
 
@@ -99,7 +98,7 @@ std::vector<IPPanel*> StartPanels(wxFrame* frame, int count, wxSize size)
     for (int i = 0; i < count; ++i) {
         const wxPoint at((i % 2) * size.GetWidth(), (i / 2) * size.GetHeight());
         auto* panel = new IPPanel(frame, wxID_ANY, at, size);
-        StartDemoPlayback(panel, 33);
+        panel->StartDemo(33);
         panels.push_back(panel);
     }
     return panels;
@@ -109,8 +108,8 @@ std::vector<wxGLCanvasSubClass*> CanvasesOf(const std::vector<IPPanel*>& panels)
 {
     std::vector<wxGLCanvasSubClass*> canvases;
     for (auto* p : panels)
-        if (p->m_canvas)
-            canvases.push_back(p->m_canvas);
+        if (p->DemoCanvas())
+            canvases.push_back(p->DemoCanvas());
     return canvases;
 }
 
@@ -176,7 +175,7 @@ int main(int argc, char** argv)
     // canvas drawn as fast as the event loop turns, at two sizes.
     for (const wxSize size : {workspace, wxSize(240, 150)}) {
         panels = StartPanels(frame, 1, size);
-        wxGLCanvasSubClass* canvas = panels.front()->m_canvas;
+        wxGLCanvasSubClass* canvas = panels.front()->DemoCanvas();
         auto spin = [canvas](wxIdleEvent& event) {
             canvas->DrawFrame();
             event.RequestMore();

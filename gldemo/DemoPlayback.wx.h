@@ -1,11 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+class DemoRunFlag;
 class IPPanel;
+class wxGLCanvasSubClass;
 
-// Starts the OpenGL demo in `panel`: creates the canvas that covers it, sets
-// the running flag and starts the animation worker ticking every `periodMs`.
-void StartDemoPlayback(IPPanel* panel, int32_t periodMs);
-// Destroys the panel's demo canvas; the worker must have been joined before.
-void DestroyDemoCanvas(IPPanel* panel);
+// The OpenGL demo as a panel plays it. The panel owns the canvas (as its
+// parent), the running flag and the worker thread; the functions below
+// make what it needs for them.
+
+// A new demo canvas covering `panel`, owned by it as its child window.
+wxGLCanvasSubClass* CreateDemoCanvas(IPPanel* panel);
+// Destroys a canvas made by CreateDemoCanvas; its worker must have been joined.
+void DestroyDemoCanvas(wxGLCanvasSubClass* canvas);
+// The body of the demo worker, which the panel runs on its own thread: while
+// `running` is set it turns the box of `canvas` every `periodMs` and asks
+// `panel` for a repaint. The panel joins the thread before the flag, the
+// canvas or the panel go away.
+std::function<void()> DemoWorkerBody(IPPanel* panel, wxGLCanvasSubClass* canvas,
+                                     const DemoRunFlag& running, int32_t periodMs);

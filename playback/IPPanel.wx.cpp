@@ -2,7 +2,10 @@
 
 #include <wx/choice.h>
 
+#include <cstdio>
 #include <mutex>
+#include <system_error>
+#include <utility>
 
 #include "app/ControlNames.h"
 #include "app/Globals.wx.h"
@@ -13,6 +16,8 @@
 #include "playback/TeardownQueue.h"
 
 namespace {
+
+PanelMouseHandler g_panelMouseHandler = nullptr;
 
 constexpr int kPlayPeriodMs = 33;
 
@@ -29,6 +34,11 @@ int32_t CurrentModeValue()
 }
 
 } // namespace
+
+void SetPanelMouseHandler(PanelMouseHandler handler)
+{
+    g_panelMouseHandler = handler;
+}
 
 // The panel a stream worker posts its requests to, until the panel hands that
 // playback over or goes: then the link is cut, under the lock the worker
@@ -115,10 +125,25 @@ void IPPanel::StartPlayback(int demoPeriodMs)
     if (g_sourceTable && IsSourceNumber(m_sourceIndex))
         row = (*g_sourceTable)[m_sourceIndex];
     if (row.type == SourceTypeOpenGLDemo) {
-        StartDemoPlayback(this, demoPeriodMs);
+        StartDemo(demoPeriodMs);
         return;
     }
     StartStreamWorker(row);
+}
+
+void IPPanel::StartDemo(int32_t periodMs)
+{
+    EndDemo();
+    HandOverStream(false);
+    m_canvas = CreateDemoCanvas(this);
+    m_demoRunning.Set();
+    try {
+        m_worker = std::thread(DemoWorkerBody(this, m_canvas, m_demoRunning, periodMs));
+    } catch (const std::system_error& error) {
+        // No thread: the box stands still but is still drawn.
+        m_demoRunning.Clear();
+        std::fprintf(stderr, "pxw-manager: panel %d: no demo worker: %s\n", GetId(), error.what());
+    }
 }
 
 void IPPanel::StartStreamWorker(const SourceEntry& row)
@@ -166,7 +191,7 @@ void IPPanel::EndDemo()
     if (m_worker.joinable())
         m_worker.join();
     if (m_canvas)
-        DestroyDemoCanvas(this);
+        DestroyDemoCanvas(std::exchange(m_canvas, nullptr));
 }
 
 void IPPanel::HandOverStream(bool disconnect)
@@ -227,6 +252,12 @@ void IPPanel::RepaintVideo()
 {
     if (m_videoShown && m_stream && m_stream->WorkerEnded() && m_stream->windowless)
         m_stream->windowless->RepaintVideo();
+}
+
+void IPPanel::OnMouse(wxMouseEvent& event)
+{
+    if (g_panelMouseHandler)
+        g_panelMouseHandler(*this, event);
 }
 
 void IPPanel::OnClose(wxCloseEvent&)

@@ -14,6 +14,13 @@
 
 class wxGLCanvasSubClass;
 class PanelLink;
+class IPPanel;
+
+// What a mouse event on a panel means to the rest of the program: the drop
+// of a dragged source and the context menu. The workspace, which sits above
+// playback, sets it once at start-up; until then a panel ignores the mouse.
+using PanelMouseHandler = void (*)(IPPanel& panel, wxMouseEvent& event);
+void SetPanelMouseHandler(PanelMouseHandler handler);
 
 // A video panel: the rectangle in which one source plays, either through a
 // stream graph that a worker thread builds, or as the OpenGL demo canvas.
@@ -33,6 +40,9 @@ class IPPanel : public wxPanel {
     // Starts the worker for m_sourceIndex (the tail of Play): the demo ticks
     // with `demoPeriodMs`, 33 from Play and 100 from a drop.
     void StartPlayback(int demoPeriodMs);
+    // Starts the OpenGL demo here whatever the source: its canvas covers the
+    // panel and its worker ticks every `periodMs`. Ends a playback first.
+    void StartDemo(int32_t periodMs);
     // True once the current stream worker has ended by itself, successful or
     // not; the graph fields may be read from then on.
     bool StreamWorkerEnded() const { return m_stream && m_stream->WorkerEnded(); }
@@ -47,21 +57,21 @@ class IPPanel : public wxPanel {
     {
         return m_stream ? m_stream->windowless : nullptr;
     }
+    // The demo canvas while the demo plays, else null.
+    wxGLCanvasSubClass* DemoCanvas() const { return m_canvas; }
+    // True while the demo worker is to keep running.
+    bool DemoRunning() const { return m_demoRunning.load() == 1; }
+    // True from the start of the demo worker until Stop or close joined it.
+    bool DemoWorkerStarted() const { return m_worker.joinable(); }
 
-    // 1 while the demo worker is to keep running; shared with that worker.
-    DemoRunFlag m_demoRunning;
-    // The demo canvas while the demo plays; a child window of this panel.
-    wxGLCanvasSubClass* m_canvas = nullptr;
     // The assigned source number 0..63, -1 for none.
     int32_t m_sourceIndex = -1;
-    // The demo worker; joined by Stop and close (it ends within one tick).
-    std::thread m_worker;
 
   private:
     friend class PanelStreamRequests;
 
     void OnClose(wxCloseEvent& event);
-    // Drop of a dragged source and the context menu (workspace/).
+    // Hands the event to the handler the workspace set.
     void OnMouse(wxMouseEvent& event);
     void OnPaint(wxPaintEvent& event);
 
@@ -80,6 +90,14 @@ class IPPanel : public wxPanel {
     void RefreshForVideo(const std::weak_ptr<StreamPlayback>& stream);
     bool IsCurrentStream(const std::weak_ptr<StreamPlayback>& stream) const;
     void RepaintVideo();
+
+    // 1 while the demo worker is to keep running; shared with that worker.
+    DemoRunFlag m_demoRunning;
+    // The demo canvas while the demo plays; a child window of this panel.
+    wxGLCanvasSubClass* m_canvas = nullptr;
+    // The demo worker; joined by Stop and close (it ends within one tick).
+    // One worker per panel: a playback starts only once the last one ended.
+    std::thread m_worker;
 
     // The current stream playback, shared with its worker and, once handed
     // over, with the teardown queue.

@@ -62,16 +62,16 @@ void ApplicationFrame::OnInputListBeginDrag(wxListEvent& event)
     InstallDragRelease(); // the release of this drag arrives at the list
 }
 
-void IPPanel::OnMouse(wxMouseEvent& event)
+void HandlePanelMouse(IPPanel& panel, wxMouseEvent& event)
 {
     if (event.LeftUp()) {
-        DropOnPanel(*this);
+        DropOnPanel(panel);
         return;
     }
     // The layout window opens its context menu; the workspace ignores it.
-    if (event.RightDown() && GetParent())
-        GetParent()->GetEventHandler()->ProcessEvent(event);
-    CopyMainWindowCursor(*this);
+    if (event.RightDown() && panel.GetParent())
+        panel.GetParent()->GetEventHandler()->ProcessEvent(event);
+    CopyMainWindowCursor(panel);
 }
 
 void CancelDragOnIdle()

@@ -1,5 +1,8 @@
 #pragma once
 
+class IPPanel;
+class wxMouseEvent;
+
 // First half of the main window's idle handling: ends a drag whose release no
 // panel handled.
 void CancelDragOnIdle();
@@ -10,3 +13,9 @@ void CancelDragOnIdle();
 // it to that panel instead. Every drag start installs it; calling it again
 // (at start-up, say) changes nothing.
 void InstallDragRelease();
+
+// A mouse event on a video panel: a left-button release drops the dragged
+// source there, a right press goes to the panel's parent (a layout window
+// opens its context menu), and the panel shows the main window's cursor.
+// The application sets it as every panel's mouse handler at start-up.
+void HandlePanelMouse(IPPanel& panel, wxMouseEvent& event);

@@ -16,7 +16,6 @@
 
 #include "app/Globals.wx.h"
 #include "gldemo/DemoCanvas.wx.h"
-#include "gldemo/DemoPlayback.wx.h"
 #include "gldemo/Textures.wx.h"
 #include "playback/IPPanel.wx.h"
 #include "sources/SourceTable.h"
@@ -175,7 +174,7 @@ class DemoPlaybackTest : public pxwtest::GuiTest {
     wxGLCanvasSubClass* PlayDemo()
     {
         panel->Play(kDemoSource);
-        wxGLCanvasSubClass* canvas = panel->m_canvas;
+        wxGLCanvasSubClass* canvas = panel->DemoCanvas();
         EXPECT_NE(canvas, nullptr);
         if (!canvas)
             return nullptr;
@@ -211,15 +210,15 @@ wxPoint Project(const wxGLCanvasSubClass& canvas, const std::array<double, 3>& p
 TEST_F(DemoPlaybackTest, PlayCreatesTheCanvasCoveringThePanelAndStartsTheWorker)
 {
     panel->Play(kDemoSource);
-    wxGLCanvasSubClass* canvas = panel->m_canvas;
+    wxGLCanvasSubClass* canvas = panel->DemoCanvas();
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(canvas->GetParent(), panel);
     EXPECT_EQ(canvas->GetName(), "GLCanvas");
     EXPECT_EQ(canvas->GetSize(), panel->GetSize());
     EXPECT_EQ(canvas->GetPosition(), wxPoint(0, 0));
     EXPECT_EQ(canvas->m_ownerPanel, panel);
-    EXPECT_EQ(panel->m_demoRunning.load(), 1);
-    EXPECT_TRUE(panel->m_worker.joinable());
+    EXPECT_TRUE(panel->DemoRunning());
+    EXPECT_TRUE(panel->DemoWorkerStarted());
     EXPECT_EQ(panel->m_sourceIndex, kDemoSource);
 
     EXPECT_EQ(canvas->m_rotX, 50);
@@ -311,30 +310,30 @@ TEST_F(DemoPlaybackTest, StopDestroysTheCanvasAndKeepsTheSource)
     wxWeakRef<wxGLCanvasSubClass> watched(canvas);
 
     panel->Stop(true);
-    EXPECT_EQ(panel->m_canvas, nullptr);
+    EXPECT_EQ(panel->DemoCanvas(), nullptr);
     EXPECT_FALSE(watched) << "destroyed at once";
     EXPECT_EQ(panel->FindWindow("GLCanvas"), nullptr);
-    EXPECT_FALSE(panel->m_worker.joinable());
-    EXPECT_EQ(panel->m_demoRunning.load(), 0);
+    EXPECT_FALSE(panel->DemoWorkerStarted());
+    EXPECT_FALSE(panel->DemoRunning());
     EXPECT_EQ(panel->m_sourceIndex, kDemoSource);
 
     // Repaints the worker queued before it ended find no canvas; harmless.
     Pump();
-    EXPECT_EQ(panel->m_canvas, nullptr);
+    EXPECT_EQ(panel->DemoCanvas(), nullptr);
 }
 
 TEST_F(DemoPlaybackTest, StopEndsAWorkerInTheMiddleOfALongPeriodAtOnce)
 {
     // A worker ticking every 10 s: Stop must not wait for the tick.
     panel->m_sourceIndex = kDemoSource;
-    StartDemoPlayback(panel, 10'000);
-    ASSERT_TRUE(panel->m_worker.joinable());
+    panel->StartDemo(10'000);
+    ASSERT_TRUE(panel->DemoWorkerStarted());
     wxMilliSleep(50); // let it start waiting
     const auto stopAt = std::chrono::steady_clock::now();
     panel->Stop(true);
     EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(1));
-    EXPECT_FALSE(panel->m_worker.joinable());
-    EXPECT_EQ(panel->m_canvas, nullptr);
+    EXPECT_FALSE(panel->DemoWorkerStarted());
+    EXPECT_EQ(panel->DemoCanvas(), nullptr);
 }
 
 TEST_F(DemoPlaybackTest, KeysMoveAndTurnTheScene)
@@ -387,10 +386,10 @@ TEST_F(DemoPlaybackTest, DropOnTheCanvasReachesThePanelAndReplacesTheDemo)
     EXPECT_FALSE(watched->IsShown());
     EXPECT_EQ(g_dragActive, 0);
     EXPECT_EQ(panel->m_sourceIndex, kSecondDemoSource);
-    ASSERT_NE(panel->m_canvas, nullptr);
-    EXPECT_NE(panel->m_canvas, canvas);
-    EXPECT_TRUE(panel->m_worker.joinable());
-    EXPECT_EQ(panel->m_canvas->m_texturesLoaded, 0)
+    ASSERT_NE(panel->DemoCanvas(), nullptr);
+    EXPECT_NE(panel->DemoCanvas(), canvas);
+    EXPECT_TRUE(panel->DemoWorkerStarted());
+    EXPECT_EQ(panel->DemoCanvas()->m_texturesLoaded, 0)
         << "a new canvas starts from its initial values";
     EXPECT_TRUE(PumpUntil([&] { return !watched; }, 5000))
         << "the old canvas goes once its handler returned";

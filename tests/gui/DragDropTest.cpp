@@ -145,14 +145,14 @@ TEST_F(DragDropTest, APanelShowingTheDemoTakesTheDropToo)
     BeginDrag(0);
     ReleaseOverTheList();
     ASSERT_EQ(Panel(1)->m_sourceIndex, 0);
-    ASSERT_TRUE(PumpUntil([&] { return Panel(1)->m_canvas != nullptr; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return Panel(1)->DemoCanvas() != nullptr; }, 5000));
     Pump();
 
     // The pointer is now over the demo canvas that covers the panel.
     BeginDrag(3);
     ReleaseOverTheList();
     EXPECT_EQ(Panel(1)->m_sourceIndex, 3);
-    EXPECT_EQ(Panel(1)->m_canvas, nullptr);
+    EXPECT_EQ(Panel(1)->DemoCanvas(), nullptr);
 }
 
 TEST_F(DragDropTest, TheDropGoesToTheWindowThatIsReallyOnTop)
