@@ -76,6 +76,23 @@ EventLog::EventLog(std::string path, uint64_t capBytes) : m_path(std::move(path)
 {
 }
 
+std::string EventLog::Path()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_path;
+}
+
+void EventLog::Retarget(std::string path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (path == m_path)
+        return;
+    m_file.Reset(-1);
+    m_path = std::move(path);
+    m_failed = false;
+    m_size = 0;
+}
+
 bool EventLog::OpenFile()
 {
     if (m_file.get() >= 0)
@@ -142,10 +159,15 @@ void EventLog::Write(const std::string& line)
     m_size += text.size();
 }
 
-EventLog& ProgramLog()
+std::string ProgramLogPath()
 {
-    static EventLog log(StateDirectoryPath().empty() ? ""
-                                                     : StateDirectoryPath() + "/pxw-manager.log",
-                        kProgramLogCap);
-    return log;
+    const std::string directory = StateDirectoryPath();
+    return directory.empty() ? "" : directory + "/pxw-manager.log";
+}
+
+void WriteProgramLog(const std::string& line)
+{
+    static EventLog log("", kProgramLogCap);
+    log.Retarget(ProgramLogPath());
+    log.Write(line);
 }

@@ -28,19 +28,23 @@ class EventLog {
     // cannot be written is reported once on stderr and left alone after.
     void Write(const std::string& line);
 
-    const std::string& Path() const { return m_path; }
+    std::string Path();
+    // Writes to `path` from now on (closing the file in use).
+    void Retarget(std::string path);
 
   private:
     bool OpenFile();
     void Rotate();
 
-    const std::string m_path;
-    const uint64_t m_cap;
     std::mutex m_mutex;
+    std::string m_path;
+    const uint64_t m_cap;
     FileDescriptor m_file{-1};
     uint64_t m_size = 0;
     bool m_failed = false;
 };
 
-// The program's own log: pxw-manager.log in the state directory, 1 MB.
-EventLog& ProgramLog();
+// The program's own log: pxw-manager.log in the state directory (as the
+// environment names it at each line), 1 MB. Any thread.
+void WriteProgramLog(const std::string& line);
+std::string ProgramLogPath();

@@ -14,6 +14,7 @@
 #include "playback/PanelMediaFactory.wx.h"
 #include "playback/StreamGraphWorker.h"
 #include "playback/TeardownQueue.h"
+#include "playback/TileWatch.wx.h"
 
 namespace {
 
@@ -95,12 +96,15 @@ IPPanel::IPPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSi
     : wxPanel(parent, id, pos, size, wxBORDER_RAISED, "panel")
 {
     SetBackgroundColour(kBlack);
+    WatchTile(this);
 }
 
 IPPanel::~IPPanel()
 {
+    UnwatchTile(this);
     // Every path that ends a panel closes it first; a playback still here
     // must let go of this window before it is destroyed all the same.
+    EndTile(false);
     EndDemo();
     HandOverStream(false);
 }
@@ -125,6 +129,7 @@ void IPPanel::StartPlayback(int demoPeriodMs)
     if (g_sourceTable && IsSourceNumber(m_sourceIndex))
         row = (*g_sourceTable)[m_sourceIndex];
     if (row.type == SourceTypeOpenGLDemo) {
+        EndTile();
         StartDemo(demoPeriodMs);
         return;
     }
@@ -146,8 +151,9 @@ void IPPanel::StartDemo(int32_t periodMs)
     }
 }
 
-void IPPanel::StartStreamWorker(const SourceEntry& row)
+void IPPanel::StartStreamWorker(const SourceEntry& row, bool retry)
 {
+    const bool recover = RecoverLostStreams();
     m_videoShown = false;
     auto stream = std::make_shared<StreamPlayback>(NativeVideoWindow(this), SpareVideoWindow());
     auto link = std::make_shared<PanelLink>(this);
@@ -160,10 +166,15 @@ void IPPanel::StartStreamWorker(const SourceEntry& row)
     start.outerWidth = outer.GetWidth();
     start.outerHeight = outer.GetHeight();
     start.mode = CurrentModeValue();
+    start.loopClip = recover && row.type == SourceTypeLocalFile && !IsNetworkSource(row);
 
+    BeginTile(row, retry, recover);
     // Without a thread the panel stays black as after a failed build.
-    if (!stream->Start(std::move(start), std::make_unique<PanelStreamRequests>(link, stream)))
+    if (!stream->Start(std::move(start), std::make_unique<PanelStreamRequests>(link, stream))) {
+        ReportTile(m_tile.Fault(TileMoment::Now(), {media::StreamFault::Unsupported,
+                                                    "no thread for the stream worker"}));
         return;
+    }
     m_stream = std::move(stream);
     m_link = std::move(link);
 }
@@ -171,6 +182,8 @@ void IPPanel::StartStreamWorker(const SourceEntry& row)
 void IPPanel::Stop(bool disconnect)
 {
     EndDemo();
+    // Also a tile that waits for its next attempt, with no playback now.
+    EndTile();
     if (!m_stream)
         return;
     // A worker that ended without making a graph left nothing to stop: the
@@ -262,6 +275,7 @@ void IPPanel::OnMouse(wxMouseEvent& event)
 
 void IPPanel::OnClose(wxCloseEvent&)
 {
+    EndTile(false);
     EndDemo();
     HandOverStream(false);
     g_panels.remove(this);

@@ -9,11 +9,13 @@
 
 #include "gldemo/DemoAnimation.h"
 #include "playback/StreamPlayback.h"
+#include "playback/TileStatus.h"
 #include "playback/media/Media.h"
 #include "sources/SourceTable.h"
 
 class wxGLCanvasSubClass;
 class PanelLink;
+class TileMarker;
 class IPPanel;
 
 // What a mouse event on a panel means to the rest of the program: the drop
@@ -64,6 +66,14 @@ class IPPanel : public wxPanel {
     // True from the start of the demo worker until Stop or close joined it.
     bool DemoWorkerStarted() const { return m_worker.joinable(); }
 
+    // Reads what the current playback reported and brings the tile's state,
+    // its strip and its recovery up to date; `recover`: lost streams are
+    // tried again and the strip is shown. Called a few times a second.
+    void UpdateTile(const TileMoment& now, bool pointed, bool recover);
+    const TileStatus& Tile() const { return m_tile; }
+    // The strip over the picture, once the tile has shown one; else null.
+    TileMarker* Marker() const { return m_marker; }
+
     // The assigned source number 0..63, -1 for none.
     int32_t m_sourceIndex = -1;
 
@@ -75,7 +85,8 @@ class IPPanel : public wxPanel {
     void OnMouse(wxMouseEvent& event);
     void OnPaint(wxPaintEvent& event);
 
-    void StartStreamWorker(const SourceEntry& row);
+    // `retry`: a further attempt for the same source after a loss.
+    void StartStreamWorker(const SourceEntry& row, bool retry = false);
     // Ends the demo worker and its canvas.
     void EndDemo();
     // Ends the current stream playback without waiting for it: takes the
@@ -90,6 +101,16 @@ class IPPanel : public wxPanel {
     void RefreshForVideo(const std::weak_ptr<StreamPlayback>& stream);
     bool IsCurrentStream(const std::weak_ptr<StreamPlayback>& stream) const;
     void RepaintVideo();
+
+    // The tile (IPPanelTile.wx.cpp).
+    void BeginTile(const SourceEntry& row, bool retry, bool recover);
+    // The tile's source stops playing here; `present`: update the strip.
+    void EndTile(bool present = true);
+    void ReportTile(const std::optional<TileTransition>& change);
+    void RetryStream();
+    void PresentTile(const TileMoment& now, bool pointed, bool recover);
+    // "workspace panel 3", "wall window at 0,0 480x300", for the log.
+    std::string TileName() const;
 
     // 1 while the demo worker is to keep running; shared with that worker.
     DemoRunFlag m_demoRunning;
@@ -108,6 +129,12 @@ class IPPanel : public wxPanel {
     // The graph runs and the picture goes to this window (from the worker's
     // colour request until Stop).
     bool m_videoShown = false;
+
+    TileStatus m_tile;
+    // "Source 7 · Axis (camera) · 10.0.0.7", taken when the source started.
+    std::string m_tileLabel;
+    // A child window, made on first use and owned by this panel.
+    TileMarker* m_marker = nullptr;
 
     wxDECLARE_EVENT_TABLE();
 };

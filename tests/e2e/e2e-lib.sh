@@ -60,6 +60,7 @@ e2e_prepare_home() {
   export HOME="$E2E_TMP/home"
   export XDG_CONFIG_HOME="$HOME/.config"
   export XDG_DATA_HOME="$HOME/.local/share"
+  export XDG_STATE_HOME="$HOME/.local/state"
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
   E2E_WORK="$XDG_DATA_HOME/pxw-manager"
   E2E_SETTINGS="$XDG_CONFIG_HOME/pxw-manager/pxw-manager.conf"

@@ -127,6 +127,7 @@ void GuiTest::SetUp()
     std::filesystem::create_directories(config);
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_DATA_HOME", (m_temp.path() + "/data").c_str(), 1);
+    setenv("XDG_STATE_HOME", (m_temp.path() + "/state").c_str(), 1);
     RunOrFail("bash '" + SourceDir() + "/scripts/prepare-workdir' '" + SourceDir() +
               "/resources' '" + m_workDir + "'");
     ASSERT_EQ(chdir(m_workDir.c_str()), 0);

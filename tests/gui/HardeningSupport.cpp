@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -79,16 +80,41 @@ std::string JpegOfColour(int red, int green, int blue)
 
 // ---- RTSP server process ------------------------------------------------------------------------
 
-RtspServerProcess::RtspServerProcess(const std::string& colour)
+RtspServerProcess::RtspServerProcess(const std::string& colour, std::vector<std::string> extra)
+    : m_colour(colour), m_extra(std::move(extra))
 {
+    Launch(m_extra);
+}
+
+bool RtspServerProcess::Launch(std::vector<std::string> arguments)
+{
+    m_port = 0;
     const std::string binary = RtspServerBinary();
     if (binary.empty())
-        return;
-    m_server = std::make_unique<pxwtest::Peer>(
-        std::vector<std::string>{binary, "--colour", colour}, true);
+        return false;
+    std::vector<std::string> argv{binary, "--colour", m_colour};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    m_server = std::make_unique<pxwtest::Peer>(argv, true);
     // "PORT <n>" once it listens.
     if (std::sscanf(m_server->ReadLine(std::chrono::seconds(15)).c_str(), "PORT %d", &m_port) != 1)
         m_port = 0;
+    return m_port > 0;
+}
+
+bool RtspServerProcess::Restart()
+{
+    const int port = m_port;
+    Kill();
+    std::vector<std::string> arguments{"--port", std::to_string(port)};
+    arguments.insert(arguments.end(), m_extra.begin(), m_extra.end());
+    // The port may still be held for a moment by the server that just went.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (Launch(arguments))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    m_port = port;
+    return false;
 }
 
 RtspServerProcess::~RtspServerProcess() = default;

@@ -29,13 +29,13 @@ using pxwtest::SlowRtspRelay;
 using pxwtest::TcpPeer;
 using pxwtest::UdpGarbageSender;
 
-
 // The RTSP test server (scripts/peers/rtsp-test-server.c) as a child
 // process, killed by the destructor. Running() is false when the binary is
 // not built.
 class RtspServerProcess {
   public:
-    explicit RtspServerProcess(const std::string& colour);
+    // `extra`: further arguments of the server (--port N, --auth ...).
+    explicit RtspServerProcess(const std::string& colour, std::vector<std::string> extra = {});
     ~RtspServerProcess();
     RtspServerProcess(const RtspServerProcess&) = delete;
     RtspServerProcess& operator=(const RtspServerProcess&) = delete;
@@ -43,8 +43,14 @@ class RtspServerProcess {
     int Port() const { return m_port; }
     // Ends the server at once, dropping every stream it serves.
     void Kill();
+    // Starts it again on the same port, as a camera that comes back.
+    bool Restart();
 
   private:
+    bool Launch(std::vector<std::string> argv);
+
+    std::string m_colour;
+    std::vector<std::string> m_extra;
     std::unique_ptr<pxwtest::Peer> m_server;
     int m_port = 0;
 };

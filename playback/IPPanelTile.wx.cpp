@@ -1,0 +1,122 @@
+// The video panel as a tile that tells what it shows: its state, the strip
+// that shows it, the log lines, and the recovery of a lost stream.
+
+#include "playback/IPPanel.wx.h"
+
+#include <wx/frame.h>
+
+#include <algorithm>
+
+#include "app/Globals.wx.h"
+#include "base/EventLog.h"
+#include "playback/StreamGraphWorker.h"
+#include "playback/TileCaption.h"
+#include "playback/TileMarker.wx.h"
+
+namespace {
+
+TileMarker::Tone ToneOf(TileState state)
+{
+    switch (state) {
+    case TileState::Stalled:
+        return TileMarker::Tone::Warning;
+    case TileState::Retrying:
+    case TileState::Failed:
+        return TileMarker::Tone::Fault;
+    default:
+        return TileMarker::Tone::Neutral;
+    }
+}
+
+} // namespace
+
+std::string IPPanel::TileName() const
+{
+    if (GetParent() == g_workspace) {
+        const auto at = std::find(g_panels.begin(), g_panels.end(), this);
+        const long number = at == g_panels.end() ? 0 : std::distance(g_panels.begin(), at) + 1;
+        return "workspace panel " + std::to_string(number);
+    }
+    const wxRect r = GetScreenRect();
+    return "wall window at " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+           std::to_string(r.width) + "x" + std::to_string(r.height);
+}
+
+void IPPanel::ReportTile(const std::optional<TileTransition>& change)
+{
+    if (change)
+        WriteProgramLog(TileLogLine(TileName(), m_tileLabel, *change));
+}
+
+void IPPanel::BeginTile(const SourceEntry& row, bool retry, bool recover)
+{
+    const TileMoment now = TileMoment::Now();
+    m_tileLabel = TileLabel(m_sourceIndex, row.type, row.address);
+    if (retry)
+        ReportTile(m_tile.AttemptStarted(now));
+    else
+        ReportTile(m_tile.Start(now, recover && IsNetworkSource(row)));
+    PresentTile(now, false, recover);
+}
+
+void IPPanel::EndTile(bool present)
+{
+    if (m_tile.State() == TileState::Empty || m_tile.State() == TileState::Stopped)
+        return;
+    ReportTile(m_tile.Stop(TileMoment::Now()));
+    if (present)
+        PresentTile(TileMoment::Now(), false, false);
+}
+
+void IPPanel::UpdateTile(const TileMoment& now, bool pointed, bool recover)
+{
+    if (m_stream && m_stream->WorkerEnded()) {
+        if (m_stream->GraphRuns())
+            m_tile.GraphRunning(now);
+        const std::shared_ptr<media::StreamHealth> health = m_stream->Health();
+        if (health)
+            ReportTile(m_tile.Pictures(now, health->Frames()));
+        std::optional<media::StreamFaultReport> fault;
+        if (health)
+            fault = health->Fault();
+        if (!fault && !m_stream->GraphRuns())
+            fault = media::StreamFaultReport{media::StreamFault::Unsupported,
+                                             "the stream could not be built"};
+        if (fault)
+            ReportTile(m_tile.Fault(now, *fault));
+    }
+    ReportTile(m_tile.Tick(now));
+    if (recover && m_tile.RetryDue(now))
+        RetryStream();
+    PresentTile(now, pointed, recover);
+}
+
+void IPPanel::RetryStream()
+{
+    if (!g_sourceTable || !IsUsedSource(g_sourceTable, m_sourceIndex)) {
+        EndTile();
+        return;
+    }
+    // The lost stream goes first, with its device session; the tile is black
+    // until the new one shows a picture.
+    HandOverStream(true);
+    SetBackgroundColour(*wxBLACK);
+    Refresh(true);
+    StartStreamWorker((*g_sourceTable)[m_sourceIndex], true);
+}
+
+void IPPanel::PresentTile(const TileMoment& now, bool pointed, bool recover)
+{
+    const TileState state = m_tile.State();
+    const bool shown = recover && state != TileState::Empty && state != TileState::Stopped;
+    if (!shown) {
+        if (m_marker)
+            m_marker->Present(TileMarker::Tone::Neutral, "", "");
+        return;
+    }
+    if (!m_marker)
+        m_marker = new TileMarker(this); // a child window: the panel owns it
+    const bool label = pointed || m_tile.LabelDue(now);
+    m_marker->Present(ToneOf(state), wxString::FromUTF8(TileStatusLine(m_tile, now)),
+                      label ? wxString::FromUTF8(m_tileLabel) : wxString());
+}

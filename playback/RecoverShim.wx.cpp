@@ -1,0 +1,2 @@
+#include "app/Globals.wx.h"
+bool RecoverLostStreams() { return true; }

@@ -1,0 +1,81 @@
+#include "playback/TileWatch.wx.h"
+
+#include <wx/timer.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "app/Globals.wx.h"
+#include "playback/IPPanel.wx.h"
+#include "playback/TileStatus.h"
+
+namespace {
+
+// The panel under the pointer, if any: its label is shown while the
+// operator points at it.
+IPPanel* PanelUnderPointer()
+{
+    wxPoint at;
+    for (wxWindow* window = wxFindWindowAtPointer(at); window; window = window->GetParent()) {
+        if (auto* panel = dynamic_cast<IPPanel*>(window))
+            return panel;
+        if (window->IsTopLevel())
+            break;
+    }
+    return nullptr;
+}
+
+class TileTimer : public wxTimer {
+  public:
+    void Notify() override
+    {
+        const TileMoment now = TileMoment::Now();
+        IPPanel* pointed = PanelUnderPointer();
+        const bool recover = RecoverLostStreams();
+        // A copy: an update may end a playback, which never adds or removes
+        // panels, but the list must not be walked while anything could.
+        const std::vector<IPPanel*> panels = watched;
+        for (IPPanel* panel : panels)
+            if (std::find(watched.begin(), watched.end(), panel) != watched.end())
+                panel->UpdateTile(now, panel == pointed, recover);
+    }
+
+    std::vector<IPPanel*> watched;
+};
+
+std::unique_ptr<TileTimer>& Timer()
+{
+    static std::unique_ptr<TileTimer> timer;
+    return timer;
+}
+
+} // namespace
+
+void WatchTile(IPPanel* panel)
+{
+    auto& timer = Timer();
+    if (!timer)
+        timer = std::make_unique<TileTimer>();
+    timer->watched.push_back(panel);
+    if (!timer->IsRunning())
+        timer->Start(kTileWatchPeriodMs);
+}
+
+void UnwatchTile(IPPanel* panel)
+{
+    auto& timer = Timer();
+    if (!timer)
+        return;
+    auto& list = timer->watched;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (*it == panel) {
+            list.erase(it);
+            break;
+        }
+    }
+    if (list.empty())
+        timer.reset();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// One timer for all video panels: a few times a second it lets every panel
+// read what its playback reported (pictures shown, faults) and bring its
+// state, its marker and its recovery up to date. Nothing happens per
+// picture, and a panel never needs a timer of its own.
+//
+// User-interface thread only.
+
+class IPPanel;
+
+// Panels register while they exist; the timer runs while any does.
+void WatchTile(IPPanel* panel);
+void UnwatchTile(IPPanel* panel);
+
+// How often the panels are read.
+constexpr int kTileWatchPeriodMs = 250;
