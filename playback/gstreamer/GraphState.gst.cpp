@@ -1,5 +1,6 @@
 #include "playback/gstreamer/GraphState.gst.h"
 
+#include "playback/gstreamer/DebugCategory.gst.h"
 #include "playback/gstreamer/GstUserData.gst.h"
 #include "playback/gstreamer/PadValve.gst.h"
 
@@ -38,6 +39,18 @@ bool GraphState::IsCancelled()
 {
     std::lock_guard<std::mutex> lock(mutex);
     return cancelled;
+}
+
+void GraphState::ReportFault(media::StreamFault fault, const std::string& detail)
+{
+    GST_CAT_INFO_OBJECT(PXW_CAT, pipeline.get(), "fault: %s: %s", media::StreamFaultCaption(fault),
+                        detail.c_str());
+    health->ReportFault(fault, detail);
+}
+
+void GraphState::ReportTimeout(const std::string& what)
+{
+    ReportFault(media::StreamFault::TimedOut, what + ": nothing arrived in time");
 }
 
 GstStateChangeReturn GraphState::SetState(GstState state)
