@@ -38,6 +38,9 @@ class GraphState {
     std::mutex mutex;
     std::condition_variable changed;
     bool cancelled = false;
+    // Stopped (NULL) and not started again since: what elements post on the
+    // way down is no fault of the stream.
+    bool stopped = false;
     // Errors posted on the pipeline's bus so far; a wait compares counts.
     uint64_t errorCount = 0;
     // Run was called: decoded streams flow straight to their outputs.
@@ -67,8 +70,9 @@ class GraphState {
     bool IsCancelled();
 
     // Logs the fault and keeps it in the graph's health unless an earlier
-    // one is there. Any thread.
+    // one is there; a graph cancelled or stopped reports nothing. Any thread.
     void ReportFault(media::StreamFault fault, const std::string& detail);
+    bool ReportsFaults();
     // A wait of the backend's ended by its timeout: a timeout unless the
     // stream failed otherwise before.
     void ReportTimeout(const std::string& what);

@@ -55,7 +55,8 @@ void OnError(GraphState& state, GstMessage* message)
     }
     // A stream that fails after the graph runs just stops: its window keeps
     // the last picture. Waiters wake; the health tells the tile why.
-    state.ReportFault(ClassifyError(message), ErrorDetail(message));
+    if (state.ReportsFaults())
+        state.ReportFault(ClassifyError(message), ErrorDetail(message));
     state.Notify();
 }
 

@@ -281,6 +281,9 @@ TEST_F(RtspRoad, CancelEndsAPendingConnectionOnEveryRoad)
         EXPECT_FALSE(result.get()) << c.name;
         // Far below the thirty seconds the connection would wait otherwise.
         EXPECT_LT(SecondsSince(start), 2.0) << c.name;
+        // Given up on purpose: nothing failed.
+        auto fault = attempt.graph->Health()->Fault();
+        EXPECT_FALSE(fault) << c.name << ": " << fault->detail;
     }
 }
 

@@ -131,6 +131,12 @@ TEST_F(StreamHealth, FramesAreCountedOnlyOnceTheGraphRuns)
         ASSERT_TRUE(mediatest::WaitForFrames(p.graph, 0, 5s));
         const uint64_t first = p.graph->Health()->Frames();
         EXPECT_TRUE(mediatest::WaitForFrames(p.graph, first + 5, 5s));
+        // Stopped on purpose: whatever the elements post on the way down is
+        // no fault.
+        p.control->Stop();
+        if (p.source->QueryDeviceSourceControl())
+            p.source->QueryDeviceSourceControl()->Disconnect();
+        std::this_thread::sleep_for(500ms);
         EXPECT_FALSE(p.graph->Health()->Fault()) << p.graph->Health()->Fault()->detail;
         p.Teardown(c.name[0] == 'r');
         window.Clear();
