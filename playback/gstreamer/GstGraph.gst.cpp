@@ -42,7 +42,8 @@ void LoopAgain(GstElement* pipeline, gpointer)
             return;
     }
     bool sought = SeekToStart(pipeline, false);
-    GST_CAT_DEBUG_OBJECT(PXW_CAT, pipeline, "loop: back to the start %s", sought ? "" : "failed");
+    GST_CAT_DEBUG_OBJECT(PXW_CAT, pipeline, "loop: %s",
+                         sought ? "back to the start" : "the seek to the start failed");
     if (!sought)
         state->ReportFault(media::StreamFault::Ended, "the clip could not start again");
 }
