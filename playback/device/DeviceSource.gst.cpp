@@ -4,12 +4,14 @@
 #include "playback/device/DeviceChain.gst.h"
 #include "playback/device/ProtocolTable.h"
 #include "playback/gstreamer/BusWatch.gst.h"
+#include "playback/gstreamer/DebugCategory.gst.h"
 #include "playback/gstreamer/GraphState.gst.h"
 #include "playback/gstreamer/GstIterate.gst.h"
 #include "playback/gstreamer/GstPin.gst.h"
 #include "playback/gstreamer/GstUserData.gst.h"
 #include "playback/gstreamer/PadValve.gst.h"
 #include "playback/gstreamer/StopElement.gst.h"
+#include "playback/media/FaultText.h"
 
 #include <atomic>
 
@@ -201,13 +203,17 @@ int32_t DeviceSource::Connect(uint32_t ipv4NetworkOrder, int32_t port, uint32_t 
     std::string url =
         ExpandUrlTemplate(entry->urlTemplate, FormatIpv4(ipv4NetworkOrder), port, channel);
     EndSession();
+    const std::string shownUrl = media::MaskUrlCredentials(url);
+    GST_CAT_INFO_OBJECT(PXW_CAT, m_bin.get(), "connecting to %s", shownUrl.c_str());
     int32_t status = Open(entry->transport, url, ipv4NetworkOrder);
     if (status == kDeviceRefused && entry->transport == Transport::Rtsp && TransportRefused()) {
         // Some encoders and streaming servers send RTP over UDP only.
-        g_message("device source: %s refuses RTP over TCP; asking for UDP", url.c_str());
+        g_message("device source: %s refuses RTP over TCP; asking for UDP", shownUrl.c_str());
         EndSession();
         status = Open(Transport::RtspUdp, url, ipv4NetworkOrder);
     }
+    GST_CAT_INFO_OBJECT(PXW_CAT, m_bin.get(), "connect to %s: status %d", shownUrl.c_str(),
+                        int(status));
     if (status != kDeviceOk)
         EndSession();
     return status;
@@ -236,8 +242,12 @@ int32_t DeviceSource::Open(Transport transport, const std::string& url, uint32_t
         m_cancelState->graph = graph;
     }
     DeviceChain chain = BuildDeviceChain(transport, url, ipv4);
-    if (!chain.output)
+    if (!chain.output) {
+        graph->ReportFault(media::StreamFault::Unreachable,
+                           "the device's elements or port cannot be made for " +
+                               media::MaskUrlCredentials(url));
         return kDeviceRefused;
+    }
     m_session = std::make_shared<Session>();
     m_session->graph = graph;
     m_session->bin = m_bin.get();
@@ -247,8 +257,11 @@ int32_t DeviceSource::Open(Transport transport, const std::string& url, uint32_t
     if (transport == Transport::Rtsp)
         SetErrorFilter(m_bin.get(), KeepTransportRefusal(chain.output, m_session));
     m_feed = chain.feed;
-    if (!AddAndLink(m_bin.get(), chain.elements))
+    if (!AddAndLink(m_bin.get(), chain.elements)) {
+        graph->ReportFault(media::StreamFault::Unreachable,
+                           "the device's elements cannot be linked");
         return kDeviceRefused;
+    }
     gstx::ConnectOwned(chain.output, "pad-added", G_CALLBACK(OnStreamAdded), m_session);
     gstx::ConnectOwned(chain.output, "no-more-pads", G_CALLBACK(OnAllStreamsAdded), m_session);
 
@@ -262,8 +275,14 @@ int32_t DeviceSource::Open(Transport transport, const std::string& url, uint32_t
     gst_element_sync_state_with_parent(m_bin.get());
     for (const gstx::ElementRef& element : chain.elements)
         gst_element_sync_state_with_parent(element.get());
-    if (graph->SetState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
-        return m_cancelState->cancelled || graph->IsCancelled() ? kDeviceCancelled : kDeviceRefused;
+    if (graph->SetState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        if (m_cancelState->cancelled || graph->IsCancelled())
+            return kDeviceCancelled;
+        // The error that failed the change is in the health already when
+        // one was posted.
+        graph->ReportFault(media::StreamFault::Unreachable, "the device's stream cannot start");
+        return kDeviceRefused;
+    }
 
     std::unique_lock<std::mutex> lock(graph->mutex);
     Session& session = *m_session;
@@ -278,7 +297,11 @@ int32_t DeviceSource::Open(Transport transport, const std::string& url, uint32_t
         return kDeviceRefused;
     if (end == gstx::GraphState::WaitEnd::Done)
         return kDeviceOk;
-    return end == gstx::GraphState::WaitEnd::Error ? kDeviceRefused : kDeviceNoAnswer;
+    if (end == gstx::GraphState::WaitEnd::Error)
+        return kDeviceRefused;
+    lock.unlock();
+    graph->ReportTimeout("the device's stream");
+    return kDeviceNoAnswer;
 }
 
 void DeviceSource::EndSession()

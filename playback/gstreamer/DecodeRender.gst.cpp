@@ -57,8 +57,19 @@ media::Result RenderPad(const std::shared_ptr<GraphState>& graph, GstPad* pad)
     std::unique_lock<std::mutex> lock(graph->mutex);
     GraphState::WaitEnd end =
         graph->WaitFor(lock, kStreamWait, errorsBefore, [&job] { return job->Finished(); });
-    if (end == GraphState::WaitEnd::Cancelled || job->connected == 0)
+    if (end == GraphState::WaitEnd::Cancelled)
         return media::Result::Failed;
+    if (job->connected == 0) {
+        // Only a stream that shows nothing counts as failed: one that shows
+        // part of what it has plays on.
+        lock.unlock();
+        if (end == GraphState::WaitEnd::Timeout)
+            graph->ReportTimeout("the decoder's outputs");
+        else if (end == GraphState::WaitEnd::Done)
+            graph->ReportFault(media::StreamFault::Unsupported,
+                               "no stream of the source can be shown");
+        return media::Result::Failed;
+    }
     if (end == GraphState::WaitEnd::Done && job->unrendered == 0)
         return media::Result::Ok;
     return media::Result::Partial;

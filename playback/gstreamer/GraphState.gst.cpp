@@ -1,5 +1,6 @@
 #include "playback/gstreamer/GraphState.gst.h"
 
+#include "playback/gstreamer/DebugCategory.gst.h"
 #include "playback/gstreamer/GstUserData.gst.h"
 #include "playback/gstreamer/PadValve.gst.h"
 
@@ -30,6 +31,10 @@ void GraphState::Cancel()
 
 void GraphState::StopPipeline()
 {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopped = true;
+    }
     DropValvesWithin(pipeline.get());
     gst_element_set_state(pipeline.get(), GST_STATE_NULL);
 }
@@ -40,10 +45,38 @@ bool GraphState::IsCancelled()
     return cancelled;
 }
 
+void GraphState::ReportFault(media::StreamFault fault, const std::string& detail)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (cancelled || stopped)
+            return;
+    }
+    GST_CAT_INFO_OBJECT(PXW_CAT, pipeline.get(), "fault: %s: %s", media::StreamFaultCaption(fault),
+                        detail.c_str());
+    health->ReportFault(fault, detail);
+}
+
+bool GraphState::ReportsFaults()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return !cancelled && !stopped;
+}
+
+void GraphState::ReportTimeout(const std::string& what)
+{
+    ReportFault(media::StreamFault::TimedOut, what + ": nothing arrived in time");
+}
+
 GstStateChangeReturn GraphState::SetState(GstState state)
 {
-    if (IsCancelled())
-        return GST_STATE_CHANGE_FAILURE;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (cancelled)
+            return GST_STATE_CHANGE_FAILURE;
+        if (state >= GST_STATE_PAUSED)
+            stopped = false;
+    }
     GstStateChangeReturn result = gst_element_set_state(pipeline.get(), state);
     if (IsCancelled()) {
         // The cancel may have stopped the pipeline before this change ran.

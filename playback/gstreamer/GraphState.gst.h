@@ -2,6 +2,7 @@
 
 #include "playback/gstreamer/BusWatch.gst.h"
 #include "playback/gstreamer/GstRef.gst.h"
+#include "playback/media/StreamHealth.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -25,13 +26,21 @@ using Clock = std::chrono::steady_clock;
 // condition, never while calling into GStreamer.
 class GraphState {
   public:
-    explicit GraphState(ElementRef pipelineElement) : pipeline(std::move(pipelineElement)) {}
+    GraphState(ElementRef pipelineElement, std::shared_ptr<media::StreamHealth> graphHealth)
+        : pipeline(std::move(pipelineElement)), health(std::move(graphHealth))
+    {
+    }
 
     const ElementRef pipeline;
+    // The graph's health; set once at creation.
+    const std::shared_ptr<media::StreamHealth> health;
 
     std::mutex mutex;
     std::condition_variable changed;
     bool cancelled = false;
+    // Stopped (NULL) and not started again since: what elements post on the
+    // way down is no fault of the stream.
+    bool stopped = false;
     // Errors posted on the pipeline's bus so far; a wait compares counts.
     uint64_t errorCount = 0;
     // Run was called: decoded streams flow straight to their outputs.
@@ -40,6 +49,9 @@ class GraphState {
     std::vector<PadRef> gates;
     // The video renderers in the graph, in the order they were added.
     std::vector<ElementRef> renderers;
+    // The source reads a local file, and its clip starts again at its end.
+    bool localFile = false;
+    bool loop = false;
 
     // Held (instead of `mutex`, as it spans calls into GStreamer) while a
     // decoded stream takes a free renderer: decoders of one file run on
@@ -56,6 +68,14 @@ class GraphState {
     // thread is left waiting. Any thread.
     void StopPipeline();
     bool IsCancelled();
+
+    // Logs the fault and keeps it in the graph's health unless an earlier
+    // one is there; a graph cancelled or stopped reports nothing. Any thread.
+    void ReportFault(media::StreamFault fault, const std::string& detail);
+    bool ReportsFaults();
+    // A wait of the backend's ended by its timeout: a timeout unless the
+    // stream failed otherwise before.
+    void ReportTimeout(const std::string& what);
 
     // Changes the pipeline's state unless the graph was cancelled; a cancel
     // racing with the change wins (the pipeline ends in NULL). Returns the

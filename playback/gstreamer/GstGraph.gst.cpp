@@ -1,13 +1,16 @@
 #include "playback/gstreamer/GstGraph.gst.h"
 
 #include "playback/gstreamer/AxrtpuScheme.gst.h"
+#include "playback/gstreamer/DebugCategory.gst.h"
 #include "playback/gstreamer/DecodeRender.gst.h"
 #include "playback/gstreamer/GstFilterBase.gst.h"
 #include "playback/gstreamer/GstPin.gst.h"
 #include "playback/gstreamer/PadValve.gst.h"
 #include "playback/gstreamer/StopElement.gst.h"
+#include "playback/gstreamer/StreamFaults.gst.h"
 #include "playback/gstreamer/UriSource.gst.h"
 #include "playback/gstreamer/VideoRenderer.gst.h"
+#include "playback/media/FaultText.h"
 
 #include <algorithm>
 
@@ -15,20 +18,78 @@ namespace gstx {
 
 namespace {
 
-void OnBusMessage(const std::weak_ptr<GraphState>& weak, GstMessage* message)
+// Asks the clip to play from its start again. A segment seek makes the
+// demuxer post SEGMENT_DONE instead of ending the stream: the next seek then
+// needs no flush, so the picture goes on without a gap.
+bool SeekToStart(GstElement* pipeline, bool flush)
 {
-    if (HandleWindowRequest(message) || GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
-        return;
-    auto state = weak.lock();
+    int flags = GST_SEEK_FLAG_SEGMENT | (flush ? GST_SEEK_FLAG_FLUSH : 0);
+    return gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME, static_cast<GstSeekFlags>(flags),
+                            GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+}
+
+// Runs on GStreamer's own thread for such calls, which holds a reference to
+// the pipeline meanwhile; the graph's state is looked up again, as the graph
+// may be stopping or gone.
+void LoopAgain(GstElement* pipeline, gpointer)
+{
+    auto state = GraphStateOf(pipeline);
     if (!state)
         return;
     {
         std::lock_guard<std::mutex> lock(state->mutex);
-        state->errorCount++;
+        if (state->cancelled || !state->running || !state->loop)
+            return;
+    }
+    bool sought = SeekToStart(pipeline, false);
+    GST_CAT_DEBUG_OBJECT(PXW_CAT, pipeline, "loop: %s",
+                         sought ? "back to the start" : "the seek to the start failed");
+    if (!sought)
+        state->ReportFault(media::StreamFault::Ended, "the clip could not start again");
+}
+
+void OnError(GraphState& state, GstMessage* message)
+{
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.errorCount++;
     }
     // A stream that fails after the graph runs just stops: its window keeps
-    // the last picture. Only waiters care.
-    state->Notify();
+    // the last picture. Waiters wake; the health tells the tile why.
+    if (state.ReportsFaults())
+        state.ReportFault(ClassifyError(message), ErrorDetail(message));
+    state.Notify();
+}
+
+void OnBusMessage(const std::weak_ptr<GraphState>& weak, GstMessage* message)
+{
+    if (HandleWindowRequest(message))
+        return;
+    const GstMessageType type = GST_MESSAGE_TYPE(message);
+    if (type != GST_MESSAGE_ERROR && type != GST_MESSAGE_EOS && type != GST_MESSAGE_SEGMENT_DONE)
+        return;
+    auto state = weak.lock();
+    if (!state)
+        return;
+    if (type == GST_MESSAGE_ERROR) {
+        OnError(*state, message);
+        return;
+    }
+    bool running, loop;
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        running = state->running && !state->cancelled;
+        loop = state->loop;
+    }
+    if (GST_MESSAGE_SRC(message) != GST_OBJECT(state->pipeline.get()) || !running)
+        return;
+    if (type == GST_MESSAGE_EOS) {
+        state->ReportFault(media::StreamFault::Ended, "end of stream");
+    } else if (loop) {
+        // Seeking from here, a streaming thread, would wait for that very
+        // thread.
+        gst_element_call_async(state->pipeline.get(), LoopAgain, nullptr, nullptr);
+    }
 }
 
 GstFilterBase* AsGstFilter(const media::FilterPtr& filter)
@@ -44,14 +105,14 @@ std::shared_ptr<GstGraph> GstGraph::Create(const media::CancellationPtr& cancel)
     ElementRef pipeline = ElementRef::Sink(gst_pipeline_new(nullptr));
     if (!pipeline)
         return nullptr;
-    auto state = std::make_shared<GraphState>(pipeline);
-    AttachGraphState(pipeline.get(), state);
-    return std::shared_ptr<GstGraph>(new GstGraph(state, cancel));
+    GST_CAT_INFO_OBJECT(PXW_CAT, pipeline.get(), "graph created");
+    return std::shared_ptr<GstGraph>(new GstGraph(std::move(pipeline), cancel));
 }
 
-GstGraph::GstGraph(std::shared_ptr<GraphState> state, const media::CancellationPtr& cancel)
-    : m_state(std::move(state))
+GstGraph::GstGraph(ElementRef pipeline, const media::CancellationPtr& cancel)
+    : m_state(std::make_shared<GraphState>(std::move(pipeline), Health()))
 {
+    AttachGraphState(m_state->pipeline.get(), m_state);
     std::weak_ptr<GraphState> weak = m_state;
     m_busListener = BusListener(BusWatch::For(m_state->pipeline.get()),
                                 [weak](GstMessage* message) { OnBusMessage(weak, message); });
@@ -73,11 +134,24 @@ media::Result GstGraph::AddSourceFilter(const std::string& pathOrUrl, const std:
     filter.reset();
     if (m_state->IsCancelled())
         return media::Result::Failed;
+    const std::string shown = media::MaskUrlCredentials(pathOrUrl);
     std::shared_ptr<UriSource> source = UriSource::Create(pathOrUrl, name, m_state);
-    if (!source)
+    if (!source) {
+        // Only a file is looked at before anything runs.
+        const bool file = g_str_has_prefix(ToUri(pathOrUrl).c_str(), "file:");
+        m_state->ReportFault(file ? media::StreamFault::NotFound : media::StreamFault::Unsupported,
+                             (file ? "no such file: " : "no source for: ") + shown);
         return media::Result::Failed;
-    if (!gst_bin_add(GST_BIN(Pipeline()), source->Element()))
+    }
+    if (!gst_bin_add(GST_BIN(Pipeline()), source->Element())) {
+        GST_CAT_INFO_OBJECT(PXW_CAT, Pipeline(), "source %s cannot be added", shown.c_str());
         return media::Result::Failed;
+    }
+    GST_CAT_INFO_OBJECT(PXW_CAT, Pipeline(), "source added: %s", shown.c_str());
+    if (source->ReadsLocalFile()) {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->localFile = true;
+    }
     filter = source;
     return media::Result::Ok;
 }
@@ -92,6 +166,8 @@ media::Result GstGraph::AddFilter(const media::FilterPtr& filter, const std::str
     if (!gst_object_set_name(GST_OBJECT(element), name.c_str()) ||
         !gst_bin_add(GST_BIN(Pipeline()), element))
         return media::Result::Failed;
+    if (auto* renderer = dynamic_cast<VideoRenderer*>(gstFilter))
+        renderer->CountFramesInto(Health());
     if (gstFilter->IsVideoRenderer()) {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->renderers.push_back(ElementRef::AddRef(element));
@@ -128,7 +204,12 @@ media::Result GstGraph::Render(const media::PinPtr& pin)
     auto* gstPin = dynamic_cast<GstPin*>(pin.get());
     if (!gstPin)
         return media::Result::Failed;
-    return RenderPad(m_state, gstPin->Pad());
+    media::Result result = RenderPad(m_state, gstPin->Pad());
+    GST_CAT_INFO_OBJECT(PXW_CAT, Pipeline(), "render %s: %s", gstPin->Name().c_str(),
+                        result == media::Result::Ok        ? "ok"
+                        : result == media::Result::Partial ? "partly"
+                                                           : "failed");
+    return result;
 }
 
 std::shared_ptr<media::MediaControl> GstGraph::QueryMediaControl()
@@ -136,16 +217,35 @@ std::shared_ptr<media::MediaControl> GstGraph::QueryMediaControl()
     return std::shared_ptr<media::MediaControl>(shared_from_this(), this);
 }
 
+void GstGraph::LoopAtEnd()
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->loop = m_state->localFile;
+}
+
 media::Result GstGraph::Run()
 {
-    if (m_state->SetState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+    bool loop;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        loop = m_state->loop;
+    }
+    // The first seek is a flushing one; the decoded streams held at their
+    // gates are dropped and come again from the start.
+    if (loop && !SeekToStart(Pipeline(), true))
+        GST_CAT_INFO_OBJECT(PXW_CAT, Pipeline(), "the clip cannot loop: its seek failed");
+    if (m_state->SetState(GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        GST_CAT_INFO_OBJECT(PXW_CAT, Pipeline(), "run failed");
         return media::Result::Failed;
+    }
     m_state->OpenGates();
+    GST_CAT_INFO_OBJECT(PXW_CAT, Pipeline(), "running%s", loop ? ", looping" : "");
     return media::Result::Ok;
 }
 
 media::Result GstGraph::Stop()
 {
+    GST_CAT_INFO_OBJECT(PXW_CAT, Pipeline(), "stop");
     m_state->StopPipeline();
     return media::Result::Ok;
 }

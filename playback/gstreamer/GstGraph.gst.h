@@ -26,6 +26,8 @@ class GstGraph : public media::Graph,
     media::Result RemoveFilter(const media::FilterPtr& filter) override;
     media::Result Render(const media::PinPtr& pin) override;
     std::shared_ptr<media::MediaControl> QueryMediaControl() override;
+    // Only a graph whose source reads a local file loops.
+    void LoopAtEnd() override;
 
     // PLAYING, letting the decoded streams held during the build go.
     media::Result Run() override;
@@ -35,7 +37,7 @@ class GstGraph : public media::Graph,
     GstElement* Pipeline() const { return m_state->pipeline.get(); }
 
   private:
-    GstGraph(std::shared_ptr<GraphState> state, const media::CancellationPtr& cancel);
+    GstGraph(ElementRef pipeline, const media::CancellationPtr& cancel);
 
     std::shared_ptr<GraphState> m_state;
     BusListener m_busListener;

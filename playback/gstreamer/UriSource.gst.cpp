@@ -111,6 +111,7 @@ std::shared_ptr<UriSource> UriSource::Create(const std::string& pathOrUrl, const
     ConfigureNetworkSource(element.get());
 
     std::shared_ptr<UriSource> source(new UriSource(element, graph));
+    source->m_localFile = g_str_has_prefix(uri.c_str(), "file:");
     ConnectOwned(element.get(), "pad-added", G_CALLBACK(Tracker::OnPadAdded), source->m_tracker);
     ConnectOwned(element.get(), "no-more-pads", G_CALLBACK(Tracker::OnNoMorePads),
                  source->m_tracker);
@@ -139,6 +140,8 @@ bool UriSource::EnumPins(std::vector<media::PinPtr>& pins)
     if (end == GraphState::WaitEnd::Done)
         return true;
     // Failed, cancelled or silent: what arrived so far is still offered.
+    if (pins.empty() && end == GraphState::WaitEnd::Timeout)
+        graph->ReportTimeout("the source's streams");
     return !pins.empty() && end != GraphState::WaitEnd::Cancelled;
 }
 

@@ -22,6 +22,8 @@ class UriSource : public GstFilterBase {
     // cancelled or kStreamWait passed.
     bool EnumPins(std::vector<media::PinPtr>& pins) override;
     GstElement* Element() const override { return m_element.get(); }
+    // The source reads a file of this machine.
+    bool ReadsLocalFile() const { return m_localFile; }
 
   private:
     struct Tracker;
@@ -31,6 +33,7 @@ class UriSource : public GstFilterBase {
     std::weak_ptr<GraphState> m_graph;
     std::shared_ptr<Tracker> m_tracker;
     uint64_t m_errorsAtStart = 0;
+    bool m_localFile = false;
 };
 
 // The URI for a path or URL: URLs (scheme://...) as given, paths through

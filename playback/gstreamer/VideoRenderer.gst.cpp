@@ -128,9 +128,16 @@ GstPadProbeReturn GuardSinkPad(GstPad*, GstPadProbeInfo* info, gpointer data)
     if (!picture)
         return GST_PAD_PROBE_DROP;
     const VideoRenderer::Picture state = picture->PictureState();
-    if (state == VideoRenderer::Picture::Window)
+    const bool isPicture =
+        info->type & (GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST);
+    if (state == VideoRenderer::Picture::Window) {
+        if (isPicture)
+            picture->CountFrames(info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST
+                                     ? gst_buffer_list_length(GST_PAD_PROBE_INFO_BUFFER_LIST(info))
+                                     : 1);
         return GST_PAD_PROBE_OK;
-    if (info->type & (GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST))
+    }
+    if (isPicture)
         return GST_PAD_PROBE_DROP;
     GstEvent* event = gst_pad_probe_info_get_event(info);
     if (state == VideoRenderer::Picture::NoWindow && event &&
@@ -186,6 +193,14 @@ void VideoRenderer::GuardSink()
                                                GST_PAD_PROBE_TYPE_BUFFER_LIST |
                                                GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                   GuardSinkPad, std::weak_ptr<VideoRenderer>(weak_from_this()));
+}
+
+void VideoRenderer::CountFramesInto(const std::shared_ptr<media::StreamHealth>& health)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (health)
+        m_healths.push_back(health);
+    m_health.store(health.get(), std::memory_order_release);
 }
 
 bool VideoRenderer::EnumPins(std::vector<media::PinPtr>& pins)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace gstx {
 
@@ -42,6 +43,17 @@ class VideoRenderer : public GstFilterBase,
 
     GstElement* Sink() const { return m_sink.get(); }
 
+    // Every picture that reaches the sink from now on is counted into
+    // `health` (the graph the renderer was added to). Worker thread.
+    void CountFramesInto(const std::shared_ptr<media::StreamHealth>& health);
+    // Counts one picture, or `count` of a list. Streaming thread.
+    void CountFrames(unsigned count)
+    {
+        if (media::StreamHealth* health = m_health.load(std::memory_order_acquire))
+            for (unsigned i = 0; i < count; ++i)
+                health->CountFrame();
+    }
+
     // Where the pictures go; read by the sink pad's probe on the streaming
     // thread.
     enum class Picture { NoWindow, Window, Detached };
@@ -56,6 +68,12 @@ class VideoRenderer : public GstFilterBase,
     ElementRef m_bin;
     ElementRef m_sink;
     std::atomic<Picture> m_picture{Picture::NoWindow};
+    // Read once a picture; the healths it ever pointed to are kept in
+    // m_healths (guarded by m_mutex) as long as the renderer lives, so a
+    // picture counted while the renderer moves to another graph still
+    // counts into a live object.
+    std::atomic<media::StreamHealth*> m_health{nullptr};
+    std::vector<std::shared_ptr<media::StreamHealth>> m_healths;
     // Orders taking the window back against lending it.
     mutable std::mutex m_mutex;
 };

@@ -2,12 +2,14 @@
  *
  *   rtsp-test-server [--port N] [--colour 0xAARRGGBB] [--size WxH] [--audio]
  *                    [--tcp-only | --udp-only | --no-transport] [--mount /path]...
+ *                    [--auth USER:PASSWORD [--digest]]
  *
  * Serves a live H.264 picture of one solid colour (and a tone with --audio)
  * at every mount (default: /live, /axis-media/media.amp, /mpeg4/media.amp),
  * over RTP on TCP or UDP as the client asks. With --tcp-only or --udp-only (unicast) it answers a
  * SETUP for any other transport with "461 Unsupported transport", with --no-transport every SETUP.
- * Port 0 (the default) takes any free port. Prints "PORT <n>" on standard output once it listens,
+ * With --auth it serves only that user, who must log in with Basic authentication (Digest
+ * with --digest). Port 0 (the default) takes any free port. Prints "PORT <n>" on standard output once it listens,
  * then runs until it is killed. */
 #include <gst/gst.h>
 #include <gst/rtsp-server/rtsp-server.h>
@@ -26,6 +28,8 @@ int main(int argc, char** argv)
         GST_RTSP_LOWER_TRANS_UDP | GST_RTSP_LOWER_TRANS_UDP_MCAST | GST_RTSP_LOWER_TRANS_TCP;
     const char* mounts[16];
     int mountCount = 0;
+    const char* auth = NULL;
+    gboolean digest = FALSE;
 
     gst_init(&argc, &argv);
     for (int i = 1; i < argc; ++i) {
@@ -43,6 +47,10 @@ int main(int argc, char** argv)
             transports = GST_RTSP_LOWER_TRANS_UDP;
         else if (strcmp(argv[i], "--no-transport") == 0)
             transports = GST_RTSP_LOWER_TRANS_UNKNOWN;
+        else if (strcmp(argv[i], "--auth") == 0 && i + 1 < argc)
+            auth = argv[++i];
+        else if (strcmp(argv[i], "--digest") == 0)
+            digest = TRUE;
         else if (strcmp(argv[i], "--mount") == 0 && i + 1 < argc && mountCount < 16)
             mounts[mountCount++] = argv[++i];
         else {
@@ -54,6 +62,11 @@ int main(int argc, char** argv)
         mounts[mountCount++] = "/live";
         mounts[mountCount++] = "/axis-media/media.amp";
         mounts[mountCount++] = "/mpeg4/media.amp";
+    }
+    const char* password = auth ? strchr(auth, ':') : NULL;
+    if (auth && !password) {
+        fprintf(stderr, "rtsp-test-server: --auth needs USER:PASSWORD\n");
+        return 2;
     }
     int width = 320, height = 240;
     if (sscanf(size, "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
@@ -78,6 +91,29 @@ int main(int argc, char** argv)
     GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
     gst_rtsp_media_factory_set_launch(factory, launch);
     gst_rtsp_media_factory_set_protocols(factory, transports);
+    if (auth) {
+        gchar* user = g_strndup(auth, (gsize)(password - auth));
+        GstRTSPAuth* rtspAuth = gst_rtsp_auth_new();
+        GstRTSPToken* token =
+            gst_rtsp_token_new(GST_RTSP_TOKEN_MEDIA_FACTORY_ROLE, G_TYPE_STRING, user, NULL);
+        if (digest) {
+            gst_rtsp_auth_add_digest(rtspAuth, user, password + 1, token);
+            gst_rtsp_auth_set_supported_methods(rtspAuth, GST_RTSP_AUTH_DIGEST);
+        } else {
+            gchar* basic = gst_rtsp_auth_make_basic(user, password + 1);
+            gst_rtsp_auth_add_basic(rtspAuth, basic, token);
+            gst_rtsp_auth_set_supported_methods(rtspAuth, GST_RTSP_AUTH_BASIC);
+            g_free(basic);
+        }
+        gst_rtsp_token_unref(token);
+        /* The user may see and build the media; nobody else may. */
+        gst_rtsp_media_factory_add_role(factory, user, GST_RTSP_PERM_MEDIA_FACTORY_ACCESS,
+                                        G_TYPE_BOOLEAN, TRUE, GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT,
+                                        G_TYPE_BOOLEAN, TRUE, NULL);
+        gst_rtsp_server_set_auth(server, rtspAuth);
+        g_object_unref(rtspAuth);
+        g_free(user);
+    }
     for (int i = 0; i < mountCount; ++i)
         gst_rtsp_mount_points_add_factory(points, mounts[i], g_object_ref(factory));
     g_object_unref(factory);

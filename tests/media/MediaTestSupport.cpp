@@ -221,9 +221,48 @@ const Clips& GetClips()
                                       "' -map 0:v -map 1:s -c:v copy -c:s srt -f matroska "
                                       "\"$OUT\"");
         MakeOnce(c.text, "echo 'not a video, just some text' > \"$OUT\"");
+        c.redThenBlue = dir + "/red-then-blue.mp4";
+        c.redThenBlueWithAudio = dir + "/red-then-blue-audio.mp4";
+        const std::string halves = "ffmpeg -nostdin -hide_banner -loglevel error"
+                                   " -f lavfi -i color=c=0xFF0000:size=320x240:rate=25:duration=1"
+                                   " -f lavfi -i color=c=0x0000FF:size=320x240:rate=25:duration=1";
+        const std::string encode = " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25"
+                                   " -movflags +faststart -f mp4 \"$OUT\"";
+        MakeOnce(c.redThenBlue,
+                 halves + " -filter_complex '[0:v][1:v]concat=n=2:v=1:a=0[v]' -map '[v]'" + encode);
+        MakeOnce(c.redThenBlueWithAudio,
+                 halves +
+                     " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2"
+                     " -filter_complex '[0:v][1:v]concat=n=2:v=1:a=0[v]' -map '[v]' -map 2:a"
+                     " -c:a aac -shortest" +
+                     encode);
         return c;
     }();
     return clips;
+}
+
+std::optional<media::StreamFaultReport> WaitForFault(const media::GraphPtr& graph,
+                                                     std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (auto fault = graph->Health()->Fault())
+            return fault;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool WaitForFrames(const media::GraphPtr& graph, uint64_t frames, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (graph->Health()->Frames() <= frames) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 int CountElements(GstElement* bin, const char* factory)

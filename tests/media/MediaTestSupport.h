@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -73,8 +74,19 @@ struct Clips {
     std::string twoVideos;     // Matroska with two video streams
     std::string withSubtitles; // Matroska with one video and one subtitle stream
     std::string text;          // a text file
+    // H.264 in MP4, 320x240, 2 s: one second red, then one second blue;
+    // without and with an AAC tone.
+    std::string redThenBlue;
+    std::string redThenBlueWithAudio;
 };
 const Clips& GetClips();
+
+// The graph's first fault once there is one, or none after `timeout`.
+std::optional<media::StreamFaultReport> WaitForFault(const media::GraphPtr& graph,
+                                                     std::chrono::milliseconds timeout);
+// Waits until the graph has counted more than `frames` pictures.
+bool WaitForFrames(const media::GraphPtr& graph, uint64_t frames,
+                   std::chrono::milliseconds timeout);
 
 // How many elements made by `factory` are inside `bin`, at any depth.
 int CountElements(GstElement* bin, const char* factory);

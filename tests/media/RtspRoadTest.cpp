@@ -88,8 +88,8 @@ TEST_F(RtspRoad, RefusedTransportFallsBackToTheOther)
         Playback camera;
         bool opened = c.road == kAxrtpuUrl
                           ? camera.AddSource(AxrtpuUrl(server.Port())) == Result::Ok
-                          : camera.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", server.Port(), c.road,
-                                                 1, window.Id()) == 0;
+                          : camera.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1",
+                                                 server.Port(), c.road, 1, window.Id()) == 0;
         EXPECT_TRUE(opened) << name;
         ASSERT_TRUE(camera.AddRenderer(window.Id(), kWidth, kHeight)) << name;
         if (!opened || camera.RenderPins() != Result::Ok) {
@@ -99,6 +99,9 @@ TEST_F(RtspRoad, RefusedTransportFallsBackToTheOther)
         }
         camera.Run();
         EXPECT_TRUE(ShowsColour(mediatest::kGreen)) << name;
+        // The refusal that made the road ask again is no fault of the stream.
+        auto fault = camera.graph->Health()->Fault();
+        EXPECT_FALSE(fault) << name << ": " << fault->detail;
         auto* graph = dynamic_cast<gstx::GstGraph*>(camera.graph.get());
         ASSERT_NE(graph, nullptr);
         EXPECT_EQ(mediatest::CountElements(graph->Pipeline(), "udpsrc") > 0, c.overUdp) << name;
@@ -115,9 +118,9 @@ TEST_F(RtspRoad, ServerRefusingBothTransportsIsRefused)
                                   "/vbStream1S1", "--mount", "/mpeg4/media.amp"});
     for (uint32_t code : {kAxisCode, kVbrickCode}) {
         Playback camera;
-        EXPECT_EQ(
-            camera.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", server.Port(), code, 1, window.Id()),
-            device::kDeviceRefused)
+        EXPECT_EQ(camera.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1",
+                                       server.Port(), code, 1, window.Id()),
+                  device::kDeviceRefused)
             << "code " << code;
     }
     Playback url;
@@ -135,7 +138,8 @@ TEST_F(RtspRoad, CameraWithRtspCodesPlaysThroughTheDeviceSource)
     } cases[] = {{kAxisCode, server.Port()}, {kPlainRtsp, server.Port()}};
     for (const Case& c : cases) {
         Playback camera;
-        ASSERT_EQ(camera.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", c.port, c.code, 1, window.Id()),
+        ASSERT_EQ(camera.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", c.port,
+                                       c.code, 1, window.Id()),
                   0)
             << "code " << c.code;
         ASSERT_TRUE(camera.AddRenderer(window.Id(), kWidth, kHeight));
@@ -167,8 +171,8 @@ TEST_F(RtspRoad, DeviceSourceKeepsModeAndWindowAndRejectsModeZero)
 TEST_F(RtspRoad, StreamWithSoundOffersTheVideoPinFirst)
 {
     mediatest::RtspServer server({"--audio"});
-    ASSERT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", server.Port(), kAxisCode, 1,
-                                     window.Id()),
+    ASSERT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", server.Port(),
+                                     kAxisCode, 1, window.Id()),
               0);
     ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
     std::vector<media::PinPtr> pins;
@@ -182,8 +186,8 @@ TEST_F(RtspRoad, StreamWithSoundOffersTheVideoPinFirst)
 TEST_F(RtspRoad, UdpTransportCodeConnects)
 {
     mediatest::RtspServer server({"--mount", "/vbStream1S1"});
-    ASSERT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", server.Port(), kVbrickCode, 1,
-                                     window.Id()),
+    ASSERT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", server.Port(),
+                                     kVbrickCode, 1, window.Id()),
               0);
     ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
     ASSERT_EQ(playback.RenderPins(), Result::Ok);
@@ -206,7 +210,8 @@ TEST_F(RtspRoad, ConnectFailsForBadInput)
     };
     for (const Case& c : cases) {
         Playback camera;
-        EXPECT_EQ(camera.ConnectDevice(mediatest::ShippedProtocolTable(), c.ip, c.port, c.code, 1, window.Id()),
+        EXPECT_EQ(camera.ConnectDevice(mediatest::ShippedProtocolTable(), c.ip, c.port, c.code, 1,
+                                       window.Id()),
                   c.status)
             << c.ip << ":" << c.port << " code " << c.code;
     }
@@ -219,7 +224,8 @@ TEST_F(RtspRoad, ConnectFailsForBadInput)
 TEST_F(RtspRoad, RefusedPortFailsAtOnce)
 {
     int port = mediatest::FreeTcpPort();
-    EXPECT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", port, kAxisCode, 1, window.Id()),
+    EXPECT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", port,
+                                     kAxisCode, 1, window.Id()),
               device::kDeviceRefused);
     Playback url;
     ASSERT_EQ(url.AddSource(AxrtpuUrl(port)), Result::Ok);
@@ -230,9 +236,12 @@ TEST_F(RtspRoad, RefusedPortFailsAtOnce)
 TEST_F(RtspRoad, CameraThatNeverAnswersFailsAfterTheConnectWait)
 {
     mediatest::SilentServer silent;
-    EXPECT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", silent.Port(), kAxisCode, 1,
-                                     window.Id()),
+    EXPECT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", silent.Port(),
+                                     kAxisCode, 1, window.Id()),
               device::kDeviceNoAnswer);
+    auto fault = playback.graph->Health()->Fault();
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->fault, media::StreamFault::TimedOut) << fault->detail;
 }
 
 // The panel's Stop and close cancel a pending connection before joining the
@@ -247,11 +256,13 @@ TEST_F(RtspRoad, CancelEndsAPendingConnectionOnEveryRoad)
     } cases[] = {
         {"device connect",
          [&](Playback& p) {
-             return p.ConnectDevice(mediatest::ShippedProtocolTable(), ip, silent.Port(), kAxisCode, 1, 0) == 0;
+             return p.ConnectDevice(mediatest::ShippedProtocolTable(), ip, silent.Port(), kAxisCode,
+                                    1, 0) == 0;
          }},
         {"mjpeg device connect",
          [&](Playback& p) {
-             return p.ConnectDevice(mediatest::ShippedProtocolTable(), ip, silent.Port(), 3, 1, 0) == 0;
+             return p.ConnectDevice(mediatest::ShippedProtocolTable(), ip, silent.Port(), 3, 1,
+                                    0) == 0;
          }},
         {"axrtpu pins",
          [&](Playback& p) {
@@ -270,6 +281,9 @@ TEST_F(RtspRoad, CancelEndsAPendingConnectionOnEveryRoad)
         EXPECT_FALSE(result.get()) << c.name;
         // Far below the thirty seconds the connection would wait otherwise.
         EXPECT_LT(SecondsSince(start), 2.0) << c.name;
+        // Given up on purpose: nothing failed.
+        auto fault = attempt.graph->Health()->Fault();
+        EXPECT_FALSE(fault) << c.name << ": " << fault->detail;
     }
 }
 
@@ -284,7 +298,8 @@ TEST_F(RtspRoad, CancelAtAnyMomentOfAConnectionIsSafe)
         for (int delayMs = 0; delayMs < 60; delayMs += delayMs < 20 ? 1 : 5) {
             Playback camera;
             std::thread worker([&] {
-                if (camera.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", port, kAxisCode, 1, 0) == 0 &&
+                if (camera.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", port,
+                                         kAxisCode, 1, 0) == 0 &&
                     camera.AddRenderer(window.Id(), kWidth, kHeight))
                     camera.RenderPins();
             });
@@ -299,8 +314,8 @@ TEST_F(RtspRoad, CancelAtAnyMomentOfAConnectionIsSafe)
 TEST_F(RtspRoad, ServerDroppingMidStreamLeavesThePictureAndStops)
 {
     auto server = std::make_unique<mediatest::RtspServer>();
-    ASSERT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", server->Port(), kAxisCode, 1,
-                                     window.Id()),
+    ASSERT_EQ(playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", server->Port(),
+                                     kAxisCode, 1, window.Id()),
               0);
     ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
     ASSERT_EQ(playback.RenderPins(), Result::Ok);
