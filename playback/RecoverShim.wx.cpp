@@ -1,2 +1,0 @@
-#include "app/Globals.wx.h"
-bool RecoverLostStreams() { return true; }
