@@ -47,6 +47,11 @@ template <class Control> Control* FindControl(const char* name)
     return dynamic_cast<Control*>(FindMainWindowControl(name));
 }
 
+// Whether a stream that was lost is to be brought back: the "Recover lost
+// streams" box of the main window, read at each use; false once the main
+// window has gone.
+bool RecoverLostStreams();
+
 // Sends a non-forced close to the first window of `list` until the list is
 // empty. Each window's close handler takes it off the list; one that did not
 // is dropped here, so the loop always ends.
