@@ -3,6 +3,7 @@
 #include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "app/Settings.wx.h"
+#include "app/SettingsDefaults.h"
 #include "playback/IPPanel.wx.h"
 #include "presets/PresetList.wx.h"
 #include "sources/SourceTable.h"
@@ -160,6 +161,7 @@ void ApplicationFrame::OnClose(wxCloseEvent&)
 
     auto* setupStart = FindControl<wxRadioButton>(control::kSetupStart);
     auto* mode = FindControl<wxChoice>(control::kSetupMode);
+    auto* recover = FindControl<wxCheckBox>(control::kRecover);
     // This order is the order of the values in a file written afresh.
     PxwSettings stored;
     stored.SetStartupMode(setupStart && setupStart->GetValue() ? 0 : 1);
@@ -167,6 +169,8 @@ void ApplicationFrame::OnClose(wxCloseEvent&)
     stored.SetWidth(CurrentMonitorWidth());
     stored.SetHeight(CurrentMonitorHeight());
     stored.SetPxwMode(mode ? mode->GetSelection() : 0);
+    stored.SetRecoverStreams(recover ? int32_t(recover->GetValue())
+                                     : settings::kRecoverStreamsDefault);
     stored.Save();
     Destroy();
 }

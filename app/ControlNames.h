@@ -26,6 +26,7 @@ constexpr const char kSetupFile[] = "ID_SETUP_FILE";
 constexpr const char kSetupApply[] = "ID_SETUP_APPLY";
 constexpr const char kSetupRemove[] = "ID_SETUP_REMOVE";
 constexpr const char kFrameRate[] = "ID_FRAMERATE";
+constexpr const char kRecover[] = "ID_RECOVER";
 constexpr const char kSetupStart[] = "ID_SETUP_START";
 constexpr const char kPresetStart[] = "ID_PRESET_START";
 constexpr const char kPresetList[] = "ID_PRESET_LIST";
@@ -57,7 +58,7 @@ constexpr const char* kAll[] = {
     kPresetAll,      kPresetCamera,  kPresetWindow,  kPresetName,
     kAddPreset,      kHelp,          kLicense,       kMonitorList,
     kMonitorPreview, kMonitorWidth,  kMonitorHeight, kMonitorApply,
-    kMonitorDone,    kEula,
+    kMonitorDone,    kEula,          kRecover,
 };
 
 } // namespace control

@@ -1,6 +1,7 @@
 #include "app/Globals.wx.h"
 
 #include "app/ApplicationFrame.wx.h"
+#include "app/ControlNames.h"
 #include "base/WorkingDirectory.h"
 
 ApplicationFrame* g_appFrame = nullptr;
@@ -29,6 +30,12 @@ wxWindow* FindMainWindowControl(const char* name)
     if (!g_appFrame)
         return nullptr;
     return g_appFrame->FindWindow(XRCID(name));
+}
+
+bool RecoverLostStreams()
+{
+    auto* box = FindControl<wxCheckBox>(control::kRecover);
+    return box && box->GetValue();
 }
 
 wxString WorkingPath(const wxString& name)

@@ -138,6 +138,12 @@ void ApplyStoredMode(const PxwSettings& stored)
     g_pxwMode = mode;
 }
 
+void ApplyStoredRecovery(const PxwSettings& stored)
+{
+    if (auto* box = FindControl<wxCheckBox>(control::kRecover))
+        box->SetValue(stored.RecoverStreams() != 0);
+}
+
 // A window manager may ignore where a new window asked to be: centre the
 // main window again once it is shown, as a fresh request to the manager.
 void CentreAgainOnceShown(wxTopLevelWindow* window)
@@ -195,6 +201,7 @@ bool OstrelApp::OnInit()
     PxwSettings stored;
     ShowFirstPage(stored);
     ApplyStoredMode(stored);
+    ApplyStoredRecovery(stored);
 
     g_sourceTable = new SourceTable;
     CreateSourceIcons();

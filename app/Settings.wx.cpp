@@ -128,6 +128,11 @@ int32_t PxwSettings::Height() const
     return stored ? *stored : ConnectedWall().height;
 }
 
+int32_t PxwSettings::RecoverStreams() const
+{
+    return Stored(settings::kRecoverStreams).value_or(settings::kRecoverStreamsDefault);
+}
+
 void PxwSettings::Put(const char* key, int32_t value)
 {
     // wxFileConfig reports trouble with lines it could not read through the
@@ -155,6 +160,11 @@ void PxwSettings::SetWidth(int32_t value)
 void PxwSettings::SetHeight(int32_t value)
 {
     Put(settings::kHeight, value);
+}
+
+void PxwSettings::SetRecoverStreams(int32_t value)
+{
+    Put(settings::kRecoverStreams, value);
 }
 
 void PxwSettings::Save()

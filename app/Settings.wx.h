@@ -8,7 +8,7 @@
 
 class wxFileConfig;
 
-// The operator's five preferences in a settings file of the user's
+// The operator's six preferences in a settings file of the user's
 // configuration directory ($XDG_CONFIG_HOME/pxw-manager/pxw-manager.conf).
 // A value never stored, or stored as something other than a 32-bit number,
 // reads as its first-run default. Reading and writing never show the
@@ -26,6 +26,7 @@ class PxwSettings {
     int32_t Layout() const;
     int32_t Width() const;
     int32_t Height() const;
+    int32_t RecoverStreams() const;
 
     // Each setter stores one value; nothing reaches the file before Save.
     void SetStartupMode(int32_t value);
@@ -33,6 +34,7 @@ class PxwSettings {
     void SetLayout(int32_t value);
     void SetWidth(int32_t value);
     void SetHeight(int32_t value);
+    void SetRecoverStreams(int32_t value);
     // Writes the file (replaced whole, never left half-written). A file
     // written afresh lists the values in the order they were set; lines of
     // the file that could not be read are written back as they were.

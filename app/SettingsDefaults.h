@@ -18,6 +18,10 @@ constexpr const char* kPxwMode = "PXWMode";
 constexpr const char* kLayout = "Layout";
 constexpr const char* kWidth = "Width";
 constexpr const char* kHeight = "Height";
+constexpr const char* kRecoverStreams = "RecoverStreams";
+
+// Lost streams are recovered unless the operator turned it off.
+constexpr int32_t kRecoverStreamsDefault = 1;
 
 struct DisplayRect {
     int x = 0, y = 0, width = 0, height = 0;

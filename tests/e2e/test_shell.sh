@@ -22,7 +22,7 @@ cx=$((x + w / 2)); cy=$((y + h / 2))
 wmctrl -c "Ostrel PXW Manager"
 e2e_wait_exit "$APP_PID" 20 || e2e_fail "program did not end after the close request"
 [ -f "$E2E_SETTINGS" ] || e2e_fail "settings file not written"
-for key in StartupMode Layout Width Height PXWMode; do
+for key in StartupMode Layout Width Height PXWMode RecoverStreams; do
   grep -q "^$key=" "$E2E_SETTINGS" || e2e_fail "settings file lacks $key"
 done
 echo "main window ${w}x${h} at ${x},${y}; settings written"

@@ -259,6 +259,17 @@ void GuiTest::SetRadio(const char* id)
     radio->GetEventHandler()->ProcessEvent(event);
 }
 
+void GuiTest::SetCheckBox(const char* id, bool ticked)
+{
+    auto* box = Control<wxCheckBox>(id);
+    ASSERT_NE(box, nullptr) << id;
+    box->SetValue(ticked);
+    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+    event.SetEventObject(box);
+    event.SetInt(ticked ? 1 : 0);
+    box->GetEventHandler()->ProcessEvent(event);
+}
+
 void GuiTest::SelectListItem(const char* id, long item)
 {
     auto* list = Control<wxListCtrl>(id);

@@ -83,6 +83,7 @@ protected:
     void Click(const char* id);
     void SelectChoice(const char* id, int index);
     void SetRadio(const char* id);
+    void SetCheckBox(const char* id, bool ticked);
     void SelectListItem(const char* id, long item);
     void SetText(const char* id, const wxString& text);
     wxString Text(const char* id);

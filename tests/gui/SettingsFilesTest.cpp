@@ -34,24 +34,27 @@ struct Damaged {
     const char* content;
     bool presetPage;
     int32_t arrangement, width, height, mode;
+    bool recover;
 };
 
 const Damaged kDamaged[] = {
     {"a broken group line before the values",
      "[[[broken\n[SOFTWARE/Ostrel/PXW]\nStartupMode=1\nLayout=4\nWidth=1024\nHeight=768\n"
-     "PXWMode=1\n",
-     true, 4, 1024, 768, 1},
+     "PXWMode=1\nRecoverStreams=0\n",
+     true, 4, 1024, 768, 1, false},
     {"values that are not numbers",
-     "[SOFTWARE/Ostrel/PXW]\nStartupMode=yes\nLayout=4\nWidth=abc\nHeight=768\nPXWMode=1x\n", false,
-     4, kDefaultWidth, 768, 0},
+     "[SOFTWARE/Ostrel/PXW]\nStartupMode=yes\nLayout=4\nWidth=abc\nHeight=768\nPXWMode=1x\n"
+     "RecoverStreams=off\n",
+     false, 4, kDefaultWidth, 768, 0, true},
     {"a number beyond 32 bits",
-     "[SOFTWARE/Ostrel/PXW]\nStartupMode=1\nWidth=99999999999\nHeight=768\n", true, 0,
-     kDefaultWidth, 768, 0},
+     "[SOFTWARE/Ostrel/PXW]\nStartupMode=1\nWidth=99999999999\nHeight=768\n"
+     "RecoverStreams=-99999999999\n",
+     true, 0, kDefaultWidth, 768, 0, true},
     {"a broken group line inside the group",
      "[SOFTWARE/Ostrel/PXW]\nStartupMode=1\n[[[broken\nHeight=600\n=\n]]]\nLayout=1\n", true, 1,
-     kDefaultWidth, 600, 0},
-    {"binary noise", "\x01\x02[\xff\xfe]]\n\x00\x7f=\n", false, 0, kDefaultWidth, kDefaultHeight,
-     0},
+     kDefaultWidth, 600, 0, true},
+    {"binary noise", "\x01\x02[\xff\xfe]]\n\x00\x7f=\n", false, 0, kDefaultWidth, kDefaultHeight, 0,
+     true},
 };
 
 class DamagedSettingsTest : public GuiTest, public ::testing::WithParamInterface<Damaged> {
@@ -68,6 +71,7 @@ TEST_P(DamagedSettingsTest, StartAndCloseShowNothingAndKeepWhatWasReadable)
     EXPECT_EQ(c.width, CurrentMonitorWidth());
     EXPECT_EQ(c.height, CurrentMonitorHeight());
     EXPECT_EQ(c.mode, g_pxwMode);
+    EXPECT_EQ(c.recover, RecoverLostStreams());
     EXPECT_TRUE(dialogs.shown.empty());
 
     CloseMainWindow();
@@ -77,7 +81,8 @@ TEST_P(DamagedSettingsTest, StartAndCloseShowNothingAndKeepWhatWasReadable)
     const std::string text = ReadWholeFile(ConfigFile());
     for (const std::string& line :
          {"Layout=" + std::to_string(c.arrangement), "Width=" + std::to_string(c.width),
-          "Height=" + std::to_string(c.height), "PXWMode=" + std::to_string(c.mode)})
+          "Height=" + std::to_string(c.height), "PXWMode=" + std::to_string(c.mode),
+          std::string("RecoverStreams=") + (c.recover ? "1" : "0")})
         EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << " in\n" << text;
 }
 

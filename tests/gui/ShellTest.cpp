@@ -131,19 +131,28 @@ TEST_F(GuiTest, SizeLockBringsTheWindowBackToItsFixedSize)
     }
 }
 
-TEST_F(GuiTest, CloseWritesTheFiveSettingsInOrder)
+TEST_F(GuiTest, CloseWritesTheSixSettingsInOrder)
 {
+    // A first run recovers lost streams.
+    auto* recover = Control<wxCheckBox>("ID_RECOVER");
+    ASSERT_NE(recover, nullptr);
+    EXPECT_TRUE(recover->GetValue());
+    EXPECT_TRUE(RecoverLostStreams());
     SetRadio("ID_PRESET_START");
+    SetCheckBox("ID_RECOVER", false);
+    EXPECT_FALSE(RecoverLostStreams());
     CloseMainWindow();
     EXPECT_FALSE(MainWindowAlive());
+    EXPECT_FALSE(RecoverLostStreams()) << "without a main window";
     EXPECT_TRUE(g_panels.empty());
     const std::string text = ReadWholeFile(ConfigFile());
-    EXPECT_EQ(SettingKeys(text),
-              (std::vector<std::string>{"StartupMode", "Layout", "Width", "Height", "PXWMode"}))
+    EXPECT_EQ(SettingKeys(text), (std::vector<std::string>{"StartupMode", "Layout", "Width",
+                                                           "Height", "PXWMode", "RecoverStreams"}))
         << text;
     EXPECT_NE(text.find("[SOFTWARE/Ostrel/PXW]"), std::string::npos) << text;
     EXPECT_NE(text.find("StartupMode=1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("PXWMode=0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("RecoverStreams=0\n"), std::string::npos) << text;
 }
 
 TEST_F(GuiTest, ExitCommandClosesTheProgram)
@@ -160,7 +169,7 @@ class StoredSettingsTest : public GuiTest {
     void PrepareWorkingDir() override
     {
         WriteSettings("[SOFTWARE/Ostrel/PXW]\nStartupMode=2\nLayout=4\nWidth=1024\n"
-                      "Height=768\nPXWMode=1\n");
+                      "Height=768\nPXWMode=1\nRecoverStreams=0\n");
     }
 };
 
@@ -174,11 +183,17 @@ TEST_F(StoredSettingsTest, AreReadAtStartAndTheNextCloseStoresThemBack)
     EXPECT_EQ(CurrentArrangement(), 4);
     EXPECT_EQ(CurrentMonitorWidth(), 1024);
     EXPECT_EQ(CurrentMonitorHeight(), 768);
+    auto* recover = Control<wxCheckBox>("ID_RECOVER");
+    ASSERT_NE(recover, nullptr);
+    EXPECT_FALSE(recover->GetValue());
+    EXPECT_FALSE(RecoverLostStreams());
 
+    SetCheckBox("ID_RECOVER", true);
+    EXPECT_TRUE(RecoverLostStreams());
     CloseMainWindow();
     const std::string text = ReadWholeFile(ConfigFile());
-    for (const char* line :
-         {"StartupMode=1\n", "Layout=4\n", "Width=1024\n", "Height=768\n", "PXWMode=1\n"})
+    for (const char* line : {"StartupMode=1\n", "Layout=4\n", "Width=1024\n", "Height=768\n",
+                             "PXWMode=1\n", "RecoverStreams=1\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
 }
 

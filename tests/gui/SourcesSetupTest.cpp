@@ -438,15 +438,8 @@ TEST_F(SourcesFromFileTest, FrameRateBoxChangesNothing)
 {
     const std::string before = SourcesFile();
     SelectRow(2);
-    auto* box = Control<wxCheckBox>("ID_FRAMERATE");
-    ASSERT_NE(box, nullptr);
-    for (bool ticked : {true, false}) {
-        box->SetValue(ticked);
-        wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-        event.SetEventObject(box);
-        event.SetInt(ticked ? 1 : 0);
-        box->GetEventHandler()->ProcessEvent(event);
-    }
+    for (bool ticked : {true, false})
+        SetCheckBox("ID_FRAMERATE", ticked);
     EXPECT_EQ(SourcesFile(), before);
     EXPECT_EQ(Text("ID_SETUP_IP"), "10.0.0.2:554");
     EXPECT_EQ(Row(2).channel, 3);
