@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "playback/media/FaultText.h"
 #include "sources/SourceTable.h"
 
 namespace {
@@ -27,38 +28,6 @@ std::string WholeSeconds(milliseconds span)
 
 } // namespace
 
-std::string MaskUrlPassword(const std::string& text)
-{
-    std::string out;
-    size_t from = 0;
-    for (;;) {
-        const size_t scheme = text.find("://", from);
-        if (scheme == std::string::npos)
-            break;
-        const size_t hostStart = scheme + 3;
-        // The authority ends at the first '/', '?', '#' or blank.
-        const size_t authorityEnd = text.find_first_of("/?# \t\r\n", hostStart);
-        const size_t end = authorityEnd == std::string::npos ? text.size() : authorityEnd;
-        const size_t at = text.rfind('@', end == 0 ? 0 : end - 1);
-        if (at != std::string::npos && at >= hostStart && at < end) {
-            const size_t colon = text.find(':', hostStart);
-            out.append(text, from, hostStart - from);
-            if (colon != std::string::npos && colon < at) {
-                out.append(text, hostStart, colon + 1 - hostStart);
-                out += "***";
-            } else {
-                out.append(text, hostStart, at - hostStart);
-            }
-            from = at;
-        } else {
-            out.append(text, from, hostStart - from);
-            from = hostStart;
-        }
-    }
-    out.append(text, from, std::string::npos);
-    return out;
-}
-
 std::string TileLabel(int32_t sourceNumber, int32_t type, const std::string& address)
 {
     std::string typeCaption = SourceTypeCaption(type);
@@ -66,7 +35,7 @@ std::string TileLabel(int32_t sourceNumber, int32_t type, const std::string& add
         typeCaption = type == SourceTypeStreamUrl ? "Stream URL" : "type " + std::to_string(type);
     std::string label = "Source " + std::to_string(sourceNumber) + " \xC2\xB7 " + typeCaption;
     if (!address.empty())
-        label += " \xC2\xB7 " + MaskUrlPassword(address);
+        label += " \xC2\xB7 " + media::MaskUrlCredentials(address);
     return label;
 }
 
@@ -121,6 +90,6 @@ std::string TileLogLine(const std::string& tileName, const std::string& label,
         line += ")";
     }
     if (change.reason && !change.reason->detail.empty())
-        line += ": " + MaskUrlPassword(change.reason->detail);
+        line += ": " + media::MaskUrlCredentials(change.reason->detail);
     return line;
 }

@@ -8,10 +8,6 @@
 
 #include "playback/TileStatus.h"
 
-// `text` with the password of every "scheme://user:password@" replaced by
-// "***", so an address can be shown and logged.
-std::string MaskUrlPassword(const std::string& text);
-
 // "Source 7 · Axis (camera) · 10.0.0.7:554": number, type, address (its
 // password masked).
 std::string TileLabel(int32_t sourceNumber, int32_t type, const std::string& address);

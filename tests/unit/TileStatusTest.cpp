@@ -249,29 +249,12 @@ TEST(TileStatus, TheOperatorReadsWhatTheTileShows)
     EXPECT_EQ(TileStatusLine(local, clock.now), "not found");
 }
 
-TEST(TileCaption, AgesLabelsAndMaskedPasswords)
+TEST(TileCaption, AgesLabelsAndLogLines)
 {
     EXPECT_EQ(FormatAge(12s), "0:12");
     EXPECT_EQ(FormatAge(725s), "12:05");
     EXPECT_EQ(FormatAge(3723s), "1:02:03");
     EXPECT_EQ(FormatAge(-5s), "0:00");
-
-    const struct {
-        const char* in;
-        const char* out;
-    } masks[] = {
-        {"rtsp://admin:secret@10.0.0.7/live", "rtsp://admin:***@10.0.0.7/live"},
-        {"http://u:p@ss@host:8080/x?a=b@c", "http://u:***@host:8080/x?a=b@c"},
-        {"rtsp://admin@10.0.0.7/live", "rtsp://admin@10.0.0.7/live"},
-        {"rtsp://10.0.0.7/a@b", "rtsp://10.0.0.7/a@b"},
-        {"could not open rtsp://a:b@h/x and http://c:d@i/y",
-         "could not open rtsp://a:***@h/x and http://c:***@i/y"},
-        {"10.0.0.7:554", "10.0.0.7:554"},
-        {"", ""},
-        {"://@", "://@"},
-    };
-    for (const auto& m : masks)
-        EXPECT_EQ(MaskUrlPassword(m.in), m.out) << m.in;
 
     EXPECT_EQ(TileLabel(7, 2, "10.0.0.7"), "Source 7 \xC2\xB7 Axis (camera) \xC2\xB7 10.0.0.7");
     EXPECT_EQ(TileLabel(3, 18, "u:pw@10.0.0.3"),
