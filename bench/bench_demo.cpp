@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -163,7 +164,29 @@ int main(int argc, char** argv)
 
     std::vector<IPPanel*> panels = StartPanels(frame, 1, workspace);
     RunEventLoopFor(warmUp);
-    Print("one demo panel 960x600", Measure(CanvasesOf(panels), window));
+    const Figures demo = Measure(CanvasesOf(panels), window);
+    Print("one demo panel 960x600", demo);
+    StopPanels(panels);
+
+    // The reference: the same panel also drawn at every frame period whether
+    // its picture changed or not (about 60 frames a second), as a canvas
+    // that redraws continuously would.
+    panels = StartPanels(frame, 1, workspace);
+    {
+        wxGLCanvasSubClass* canvas = panels.front()->DemoCanvas();
+        wxTimer every;
+        every.Bind(wxEVT_TIMER, [canvas](wxTimerEvent&) { canvas->DrawFrame(); });
+        every.Start(int(FramePacer::kFramePeriod.count()));
+        RunEventLoopFor(warmUp);
+        const Figures continuous = Measure({canvas}, window);
+        Print("reference: the same, drawn every 16 ms", continuous);
+        every.Stop();
+        std::printf("one demo panel 960x600: %.1f %% of a core (process + X server), reference "
+                    "%.1f %%: %.2f of the reference (target: at most 0.50)\n",
+                    demo.processCpu + demo.serverCpu, continuous.processCpu + continuous.serverCpu,
+                    (demo.processCpu + demo.serverCpu) /
+                        std::max(1e-9, continuous.processCpu + continuous.serverCpu));
+    }
     StopPanels(panels);
 
     panels = StartPanels(frame, 4, wxSize(workspace.GetWidth() / 2, workspace.GetHeight() / 2));

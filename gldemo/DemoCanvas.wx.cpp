@@ -91,7 +91,8 @@ void wxGLCanvasSubClass::OnPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     // An expose right after a frame is left to the next timer tick (at most
     // one frame period away), so that repaint requests never add frames.
-    if (!m_destroyRequested && m_pacer.Due(FramePacer::Clock::now()))
+    m_pacer.Exposed();
+    if (!m_destroyRequested && m_pacer.Due(FramePacer::Clock::now(), CurrentView()))
         DrawFrame();
 }
 
@@ -106,7 +107,7 @@ void wxGLCanvasSubClass::OnIdle(wxIdleEvent&)
     // would spin the event loop at full speed between frames.
     if (m_destroyRequested || !IsShownOnScreen())
         return;
-    if (m_pacer.Due(FramePacer::Clock::now()))
+    if (m_pacer.Due(FramePacer::Clock::now(), CurrentView()))
         DrawFrame();
 }
 
@@ -166,13 +167,31 @@ void wxGLCanvasSubClass::DrawFrame()
         return;
     BusyScope busy(*this);
     m_drawing = true;
-    m_pacer.Drawn(FramePacer::Clock::now());
+    // Taken before drawing: textures loaded by this frame change the view,
+    // so the next idle draws them.
+    m_pacer.Drawn(FramePacer::Clock::now(), CurrentView());
     if (m_context->SetCurrent(*this)) {
         SetUpSwapInterval();
         DrawScene();
         ++m_framesDrawn;
     }
     m_drawing = false;
+}
+
+DemoView wxGLCanvasSubClass::CurrentView() const
+{
+    DemoView view;
+    view.rotX = m_rotX;
+    view.rotY = m_rotY.load();
+    view.rotZ = m_rotZ;
+    view.transX = m_transX;
+    view.transY = m_transY;
+    view.transZ = m_transZ;
+    const wxSize size = GetClientSize();
+    view.width = size.GetWidth();
+    view.height = size.GetHeight();
+    view.texturesLoaded = m_texturesLoaded;
+    return view;
 }
 
 void wxGLCanvasSubClass::SetUpSwapInterval()

@@ -49,6 +49,8 @@ class wxGLCanvasSubClass : public wxGLCanvas {
     void OnIdle(wxIdleEvent& event);
     void OnFrameTimer(wxTimerEvent& event);
 
+    // What the picture depends on, as it stands now.
+    DemoView CurrentView() const;
     void LoadTextures();
     void SetUpSwapInterval();
     void DrawScene();

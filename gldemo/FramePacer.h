@@ -1,14 +1,35 @@
 #pragma once
 
-// Paces the demo canvas's continuous redrawing to about the display's rate.
+// Decides when the demo canvas draws: only when its picture would change
+// (the box turned or moved, the canvas was resized, its textures arrived) or
+// an expose asked for it, and never faster than about the display's rate.
 //
-// Software OpenGL (Mesa llvmpipe, and any driver without swap-interval
-// synchronisation) does not make a buffer swap wait for the display, so a
-// canvas redrawn at every idle event runs at 1,000+ frames a second and takes
-// more than a core from the video panels beside it. The canvas asks the pacer
-// before drawing from idle or paint events; a timer of kFramePeriod wakes it.
+// The angle moves every 33 ms (100 ms after a drop), so a canvas redrawn at
+// 60 frames a second would draw every picture twice; in software OpenGL each
+// of those frames costs real CPU. Software OpenGL (Mesa llvmpipe, and any
+// driver without swap-interval synchronisation) does not make a buffer swap
+// wait for the display either, so a canvas redrawn at every idle event runs
+// at 1,000+ frames a second. The canvas asks the pacer before drawing from
+// idle or paint events; a timer of kFramePeriod wakes it.
 
 #include <chrono>
+#include <cstdint>
+
+// Everything the demo's picture depends on.
+struct DemoView {
+    int32_t rotX = 0, rotY = 0, rotZ = 0;
+    int32_t transX = 0, transY = 0, transZ = 0;
+    int32_t width = 0, height = 0;
+    int32_t texturesLoaded = 0;
+
+    bool operator==(const DemoView& o) const
+    {
+        return rotX == o.rotX && rotY == o.rotY && rotZ == o.rotZ && transX == o.transX &&
+               transY == o.transY && transZ == o.transZ && width == o.width && height == o.height &&
+               texturesLoaded == o.texturesLoaded;
+    }
+    bool operator!=(const DemoView& o) const { return !(*this == o); }
+};
 
 class FramePacer {
   public:
@@ -16,19 +37,32 @@ class FramePacer {
 
     // The timer period: about 60 frames a second.
     static constexpr std::chrono::milliseconds kFramePeriod{16};
-    // A frame is due this long after the previous one: well under the timer
-    // period, so timer jitter never makes a tick miss its frame, and well over
-    // what a busy loop would give.
+    // A frame is due this long after the previous one at the earliest: well
+    // under the timer period, so timer jitter never makes a tick miss its
+    // frame, and well over what a busy loop would give.
     static constexpr std::chrono::milliseconds kMinimumGap{12};
 
-    bool Due(Clock::time_point now) const { return !m_drawnOnce || now - m_last >= kMinimumGap; }
-    void Drawn(Clock::time_point now)
+    // True when a frame showing `view` is to be drawn now.
+    bool Due(Clock::time_point now, const DemoView& view) const
+    {
+        if (m_drawnOnce && now - m_last < kMinimumGap)
+            return false;
+        return !m_drawnOnce || m_exposed || view != m_lastView;
+    }
+    // The window lost its picture (an expose): the next due frame is drawn
+    // even when nothing moved.
+    void Exposed() { m_exposed = true; }
+    void Drawn(Clock::time_point now, const DemoView& view)
     {
         m_last = now;
+        m_lastView = view;
         m_drawnOnce = true;
+        m_exposed = false;
     }
 
   private:
     Clock::time_point m_last{};
+    DemoView m_lastView;
     bool m_drawnOnce = false;
+    bool m_exposed = false;
 };
