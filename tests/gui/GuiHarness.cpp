@@ -39,6 +39,11 @@ std::string SourceDir()
 // process ends.
 void TakeDisplayFromPool()
 {
+    // Several tests in one process keep the display the first one took: a
+    // second lock on it would wait for this very process.
+    static bool taken = false;
+    if (taken)
+        return;
     const char* pool = std::getenv("PXW_DISPLAYS");
     if (!pool || !*pool)
         return;
@@ -54,6 +59,7 @@ void TakeDisplayFromPool()
                 continue;
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
                 setenv("DISPLAY", display.c_str(), 1);
+                taken = true;
                 return; // fd stays open: the lock lasts as long as the process
             }
             ::close(fd);
