@@ -91,8 +91,9 @@ void wxGLCanvasSubClass::OnPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     // An expose right after a frame is left to the next timer tick (at most
     // one frame period away), so that repaint requests never add frames.
-    m_pacer.Exposed();
-    if (!m_destroyRequested && m_pacer.Due(FramePacer::Clock::now(), CurrentView()))
+    const FramePacer::Clock::time_point now = FramePacer::Clock::now();
+    m_pacer.Exposed(now);
+    if (!m_destroyRequested && m_pacer.Due(now, CurrentView()))
         DrawFrame();
 }
 

@@ -49,9 +49,19 @@ class FramePacer {
             return false;
         return !m_drawnOnce || m_exposed || view != m_lastView;
     }
-    // The window lost its picture (an expose): the next due frame is drawn
-    // even when nothing moved.
-    void Exposed() { m_exposed = true; }
+    // An expose this soon after a frame finds that frame on the screen: the
+    // demo worker asks for a repaint with every step of the angle, and the
+    // frame showing that step was usually drawn just before.
+    static constexpr std::chrono::milliseconds kExposeServed{40};
+
+    // The window was exposed at `now`: the next due frame is drawn even when
+    // nothing moved, unless a frame was drawn just before. (Should a real
+    // expose come that soon, the next step of the angle repairs the window.)
+    void Exposed(Clock::time_point now)
+    {
+        if (!m_drawnOnce || now - m_last >= kExposeServed)
+            m_exposed = true;
+    }
     void Drawn(Clock::time_point now, const DemoView& view)
     {
         m_last = now;

@@ -24,26 +24,29 @@ TEST(FramePacer, DrawsOnlyWhenThePictureChangesOrAnExposeAsks)
     struct Step {
         const char* what;
         std::chrono::milliseconds at;
-        void (*change)(DemoView&, FramePacer&);
+        void (*change)(DemoView&, FramePacer&, Clock::time_point);
         bool due;
     };
     const Step steps[] = {
-        {"nothing changed", 40ms, [](DemoView&, FramePacer&) {}, false},
-        {"the angle moved", 50ms, [](DemoView& v, FramePacer&) { v.rotY = 2; }, true},
-        {"a key moved the box, too soon", 55ms, [](DemoView& v, FramePacer&) { v.transZ -= 10; },
-         false},
-        {"and is drawn then", 62ms, [](DemoView&, FramePacer&) {}, true},
-        {"resized", 100ms, [](DemoView& v, FramePacer&) { v.width = 480; }, true},
-        {"textures arrived", 120ms, [](DemoView& v, FramePacer&) { v.texturesLoaded = 1; }, true},
-        {"exposed", 140ms, [](DemoView&, FramePacer& p) { p.Exposed(); }, true},
-        {"exposed right after a frame waits for the gap", 145ms,
-         [](DemoView&, FramePacer& p) { p.Exposed(); }, false},
-        {"and is drawn then", 152ms, [](DemoView&, FramePacer&) {}, true},
-        {"still", 200ms, [](DemoView&, FramePacer&) {}, false},
+        {"nothing changed", 40ms, [](DemoView&, FramePacer&, Clock::time_point) {}, false},
+        {"the angle moved", 50ms, [](DemoView& v, FramePacer&, Clock::time_point) { v.rotY = 2; },
+         true},
+        {"a key moved the box, too soon", 55ms,
+         [](DemoView& v, FramePacer&, Clock::time_point) { v.transZ -= 10; }, false},
+        {"and is drawn then", 62ms, [](DemoView&, FramePacer&, Clock::time_point) {}, true},
+        {"resized", 100ms, [](DemoView& v, FramePacer&, Clock::time_point) { v.width = 480; },
+         true},
+        {"textures arrived", 120ms,
+         [](DemoView& v, FramePacer&, Clock::time_point) { v.texturesLoaded = 1; }, true},
+        {"a repaint request right after the frame it asked for", 130ms,
+         [](DemoView&, FramePacer& p, Clock::time_point t) { p.Exposed(t); }, false},
+        {"exposed", 200ms, [](DemoView&, FramePacer& p, Clock::time_point t) { p.Exposed(t); },
+         true},
+        {"still", 260ms, [](DemoView&, FramePacer&, Clock::time_point) {}, false},
     };
     for (const Step& s : steps) {
-        s.change(view, pacer);
         const Clock::time_point now = t0 + s.at;
+        s.change(view, pacer, now);
         EXPECT_EQ(pacer.Due(now, view), s.due) << s.what;
         if (pacer.Due(now, view)) {
             pacer.Drawn(now, view);
