@@ -72,16 +72,16 @@ TEST(TileStatus, EventsLeadFromStateToState)
          TileState::Connecting},
         {"first picture", true, [](TileStatus& t, FakeClock& c) { MakeLive(t, c, true); },
          TileState::Live},
-        {"no picture for 2 s", true,
+        {"no picture for 1.75 s", true,
          [](TileStatus& t, FakeClock& c) {
              MakeLive(t, c, true);
-             t.Tick(c.Advance(2000ms));
+             t.Tick(c.Advance(1750ms));
          },
          TileState::Stalled},
-        {"pictures for 1.9 s then a pause of 1.9 s", true,
+        {"pictures for 1.9 s then a pause of 1.7 s", true,
          [](TileStatus& t, FakeClock& c) {
              MakeLive(t, c, true, 1900ms);
-             t.Tick(c.Advance(1900ms));
+             t.Tick(c.Advance(1700ms));
          },
          TileState::Live},
         {"stall ends", true,
