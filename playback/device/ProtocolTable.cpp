@@ -39,7 +39,10 @@ std::vector<std::string> SplitWords(const std::string& line)
 bool ParseLine(const std::string& line, ProtocolEntry& entry)
 {
     std::vector<std::string> words = SplitWords(line);
-    if (words.size() != 4)
+    if (words.size() != 4 && words.size() != 5)
+        return false;
+    // A second template is a URL too; anything else is a mistyped line.
+    if (words.size() == 5 && words[4].find("://") == std::string::npos)
         return false;
     uint32_t port = 0;
     if (!ParseDecimal(words[0], entry.code) || !ParseTransport(words[1], entry.transport) ||
@@ -47,6 +50,7 @@ bool ParseLine(const std::string& line, ProtocolEntry& entry)
         return false;
     entry.defaultPort = static_cast<uint16_t>(port);
     entry.urlTemplate = words[3];
+    entry.subStreamTemplate = words.size() == 5 ? words[4] : std::string();
     return true;
 }
 

@@ -10,9 +10,11 @@
 // working directory so integrators can adapt paths to their firmware without
 // rebuilding. One protocol per line:
 //
-//   code  transport  default-port  url-template
+//   code  transport  default-port  url-template  [sub-stream-template]
 //
-// transport is one of rtsp (RTP interleaved over the RTSP connection),
+// The optional second template names the device's low-resolution stream
+// (most cameras serve one beside the main stream), played where a small tile
+// shows the device. transport is one of rtsp (RTP interleaved over the RTSP connection),
 // rtsp-udp (RTP over UDP), http-mjpeg (multipart JPEG over HTTP) or udp-ts
 // (MPEG transport stream over UDP, unicast or multicast). The template may use
 // {ip}, {port} and {channel}. Lines starting with # and blank lines are
@@ -27,6 +29,8 @@ struct ProtocolEntry {
     Transport transport = Transport::Rtsp;
     uint16_t defaultPort = 0;
     std::string urlTemplate;
+    // The low-resolution stream's template; empty when the device has none.
+    std::string subStreamTemplate;
 };
 
 class ProtocolTable {

@@ -40,19 +40,34 @@ TEST(ProtocolTable, ParsesFieldsAndSkipsCommentsAndBlankLines)
     EXPECT_EQ(table.Find(0), nullptr);
 }
 
+TEST(ProtocolTable, ASecondTemplateNamesTheSubStream)
+{
+    ProtocolTable table = ProtocolTable::ParseText(
+        "2 rtsp 554 rtsp://{ip}:{port}/axis-media/media.amp "
+        "rtsp://{ip}:{port}/axis-media/media.amp?resolution=640x360 # sub-stream\n"
+        "7 rtsp 554 rtsp://{ip}:{port}/live.sdp\n");
+    ASSERT_NE(table.Find(2), nullptr);
+    EXPECT_EQ(table.Find(2)->urlTemplate, "rtsp://{ip}:{port}/axis-media/media.amp");
+    EXPECT_EQ(table.Find(2)->subStreamTemplate,
+              "rtsp://{ip}:{port}/axis-media/media.amp?resolution=640x360");
+    ASSERT_NE(table.Find(7), nullptr);
+    EXPECT_EQ(table.Find(7)->subStreamTemplate, "");
+}
+
 TEST(ProtocolTable, SkipsMalformedLinesAndKeepsTheFirstOfDuplicates)
 {
     const char* lines[] = {
-        "5 rtsp 554",                   // no template
-        "5 rtsp 554 rtsp://x extra",    // one word too many
-        "x rtsp 554 rtsp://x",          // code not a number
-        "-1 rtsp 554 rtsp://x",         // negative code
-        "4294967296 rtsp 554 rtsp://x", // code out of range
-        "5 smtp 25 smtp://x",           // unknown transport
-        "5 rtsp 0 rtsp://x",            // port 0
-        "5 rtsp 65536 rtsp://x",        // port out of range
-        "5 rtsp 80a rtsp://x",          // port with trailing text
-        "5 RTSP 554 rtsp://x",          // transports are lower case
+        "5 rtsp 554",                            // no template
+        "5 rtsp 554 rtsp://x extra",             // a second template that is no URL
+        "5 rtsp 554 rtsp://x rtsp://y rtsp://z", // one word too many
+        "x rtsp 554 rtsp://x",                   // code not a number
+        "-1 rtsp 554 rtsp://x",                  // negative code
+        "4294967296 rtsp 554 rtsp://x",          // code out of range
+        "5 smtp 25 smtp://x",                    // unknown transport
+        "5 rtsp 0 rtsp://x",                     // port 0
+        "5 rtsp 65536 rtsp://x",                 // port out of range
+        "5 rtsp 80a rtsp://x",                   // port with trailing text
+        "5 RTSP 554 rtsp://x",                   // transports are lower case
     };
     for (const char* line : lines)
         EXPECT_EQ(ProtocolTable::ParseText(line).Size(), 0u) << line;
