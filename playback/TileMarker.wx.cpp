@@ -7,6 +7,9 @@
 namespace {
 
 constexpr int kPadding = 3;
+// Below this panel width the strip takes a smaller font, so that a small
+// workspace cell keeps most of its picture and the words still fit.
+constexpr int kSmallPanelWidth = 300;
 
 wxColour ToneColour(TileMarker::Tone tone)
 {
@@ -27,9 +30,11 @@ TileMarker::TileMarker(wxWindow* panel)
 {
     Hide();
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    wxFont font = GetFont();
-    font.SetWeight(wxFONTWEIGHT_BOLD);
-    SetFont(font);
+    m_font = GetFont();
+    m_font.SetWeight(wxFONTWEIGHT_BOLD);
+    m_smallFont = m_font;
+    m_smallFont.SetPointSize(std::max(6, m_font.GetPointSize() - 2));
+    SetFont(m_font);
     Bind(wxEVT_PAINT, &TileMarker::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &TileMarker::OnMouse, this);
     Bind(wxEVT_LEFT_UP, &TileMarker::OnMouse, this);
@@ -60,6 +65,7 @@ int TileMarker::LineCount() const
 void TileMarker::Place()
 {
     const wxSize panel = GetParent()->GetClientSize();
+    SetFont(panel.GetWidth() < kSmallPanelWidth ? m_smallFont : m_font);
     const int lineHeight = GetCharHeight();
     const int height = std::min(LineCount() * lineHeight + 2 * kPadding, panel.GetHeight() / 2);
     SetSize(0, panel.GetHeight() - height, panel.GetWidth(), std::max(height, 1));
@@ -86,8 +92,10 @@ void TileMarker::Present(Tone tone, const wxString& status, const wxString& labe
 void TileMarker::OnPanelSize(wxSizeEvent& event)
 {
     event.Skip();
-    if (IsShown())
+    if (IsShown()) {
         Place();
+        Refresh(false);
+    }
 }
 
 void TileMarker::OnPaint(wxPaintEvent&)
@@ -108,7 +116,7 @@ void TileMarker::OnPaint(wxPaintEvent&)
     }
     if (!m_label.empty() && y < size.GetHeight()) {
         dc.SetTextForeground(wxColour(210, 210, 210));
-        dc.DrawText(wxControl::Ellipsize(m_label, dc, wxELLIPSIZE_MIDDLE, width), kPadding + 1, y);
+        dc.DrawText(wxControl::Ellipsize(m_label, dc, wxELLIPSIZE_END, width), kPadding + 1, y);
     }
 }
 

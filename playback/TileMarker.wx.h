@@ -33,6 +33,8 @@ class TileMarker : public wxWindow {
     void Place();
     int LineCount() const;
 
+    wxFont m_font;
+    wxFont m_smallFont;
     Tone m_tone = Tone::Neutral;
     wxString m_status;
     wxString m_label;
