@@ -16,11 +16,10 @@
 // PXW_RTSP_TEST_SERVER (the RTSP test server; default beside the tests).
 // Needs ffmpeg and gst-launch-1.0.
 
+#include "BenchPanel.h"
 #include "support/ChildProcess.h"
 #include "support/LoopbackPeers.h"
 #include "support/ProcessCpu.h"
-#include "playback/StreamGraphWorker.h"
-#include "playback/gstreamer/GstFactory.h"
 
 #include <gst/gst.h>
 
@@ -105,6 +104,7 @@ std::string RtspServerPath()
     return ExecutableDir() + "/../tests/pxw_rtsp_test_server";
 }
 
+using bench::Panel;
 using pxwtest::FreeTcpPort;
 using pxwtest::FreeUdpPort;
 using pxwtest::Peer;
@@ -172,76 +172,6 @@ class Windows {
   private:
     Display* m_display = nullptr;
     std::vector<Window> m_windows;
-};
-
-// --- one panel's playback, as the panel drives the worker ------------------------
-
-class NoRequests : public StreamGraphRequests {
-  public:
-    void PostPlayingColour() override {}
-    void PostRefresh() override {}
-};
-
-class Panel {
-  public:
-    Panel(Window window, int width, int height, int32_t type, const std::string& address)
-        : m_start(media::GStreamerFactory(), std::make_shared<media::Cancellation>()),
-          m_fields{m_graph, m_source, m_renderer, m_windowless}
-    {
-        m_start.sourceIndex = 0;
-        m_start.source.used = 1;
-        m_start.source.type = type;
-        m_start.source.channel = 1;
-        m_start.source.address = address;
-        m_start.window = std::make_shared<VideoWindowLink>(window);
-        m_start.outerWidth = width;
-        m_start.outerHeight = height;
-        m_start.mode = 1;
-    }
-    ~Panel() { Stop(); }
-
-    void Play()
-    {
-        m_worker = std::thread([this] { StreamGraphWorker(m_start, m_fields, m_requests); });
-    }
-    // What the panel's Stop does: make a pending connection give up, join,
-    // then stop and dismantle the graph.
-    void Stop()
-    {
-        m_start.cancel->Cancel();
-        if (m_worker.joinable())
-            m_worker.join();
-        if (!m_graph)
-            return;
-        if (auto control = m_graph->QueryMediaControl())
-            control->Stop();
-        if (m_source)
-            if (auto device = m_source->QueryDeviceSourceControl())
-                device->Disconnect();
-        if (m_renderer)
-            m_graph->RemoveFilter(m_renderer);
-        if (m_source)
-            m_graph->RemoveFilter(m_source);
-        m_windowless.reset();
-        m_renderer.reset();
-        m_source.reset();
-        m_graph.reset();
-    }
-    void JoinWorker()
-    {
-        if (m_worker.joinable())
-            m_worker.join();
-    }
-
-  private:
-    StreamGraphStart m_start;
-    media::GraphPtr m_graph;
-    media::FilterPtr m_source;
-    media::FilterPtr m_renderer;
-    std::shared_ptr<media::WindowlessControl> m_windowless;
-    StreamGraphFields m_fields;
-    NoRequests m_requests;
-    std::thread m_worker;
 };
 
 // Source types of the roads (their captions in the source table).

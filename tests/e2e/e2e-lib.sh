@@ -123,8 +123,10 @@ e2e_wait_exit() {
 #                              context menu; FLOATED its id, CAPTION its caption height
 #   e2e_undo_float WID "X Y W H"  undoes the float; fails unless the window is
 #                              back on that rectangle without a caption
-#   e2e_start_rtsp_camera COLOUR  the RTSP test server on 127.0.0.1 showing
+#   e2e_start_rtsp_camera COLOUR [PORT]  the RTSP test server on 127.0.0.1 showing
 #                              0xAARRGGBB; its port in RTSP_PORT
+#   e2e_kill_rtsp_camera       kills it (SIGKILL)
+#   e2e_restart_rtsp_camera    starts it again on the same port
 #   e2e_restore_preset NAME N  restores it and waits for N layout windows
 
 e2e_main_window() {
@@ -294,17 +296,32 @@ e2e_undo_float() {
   e2e_fail "after Undo the window is at $(e2e_geometry "$1"), not $2"
 }
 
-e2e_start_rtsp_camera() {
+e2e_start_rtsp_camera() { # COLOUR [PORT]
   local server=${PXW_BINARY_DIR:-$E2E_SOURCE_DIR/build}/tests/pxw_rtsp_test_server i
   [ -x "$server" ] || e2e_fail "the RTSP test server is not built: $server"
-  "$server" --colour "$1" >"$E2E_TMP/rtsp.out" 2>"$E2E_TMP/rtsp.err" &
-  E2E_PIDS+=("$!")
+  RTSP_COLOUR=$1
+  "$server" --colour "$1" --port "${2:-0}" >"$E2E_TMP/rtsp.out" 2>"$E2E_TMP/rtsp.err" &
+  RTSP_PID=$!
+  E2E_PIDS+=("$RTSP_PID")
   for i in $(seq 100); do
     RTSP_PORT=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$E2E_TMP/rtsp.out")
     [ -n "$RTSP_PORT" ] && return 0
     sleep 0.1
   done
   e2e_fail "the RTSP server did not start: $(cat "$E2E_TMP/rtsp.err")"
+}
+
+# e2e_kill_rtsp_camera: the camera dies at once, dropping its streams.
+e2e_kill_rtsp_camera() {
+  kill -9 "$RTSP_PID" 2>/dev/null || true
+  wait "$RTSP_PID" 2>/dev/null || true
+}
+
+# e2e_restart_rtsp_camera: the camera comes back on its port, as it was.
+e2e_restart_rtsp_camera() {
+  local port=$RTSP_PORT
+  e2e_start_rtsp_camera "$RTSP_COLOUR" "$port"
+  [ "$RTSP_PORT" = "$port" ] || e2e_fail "the camera came back on port $RTSP_PORT, not $port"
 }
 
 # e2e_list_icon_on ROW: row ROW of the input list (rows 0..9, in sight without

@@ -7,12 +7,15 @@
 #  2. drags the three sources onto a 2 x 2 workspace and sends it to both
 #     monitors;
 #  3. floats a window and undoes the float;
-#  4. saves the wall as a preset;
-#  5. switches the PXW mode (confirmed): wall and workspace are cleared and
+#  4. the camera dies: its wall window shows the strip of a lost stream; the
+#     camera comes back on its port: the window shows its picture again by
+#     itself, and the program's log tells both;
+#  5. saves the wall as a preset;
+#  6. switches the PXW mode (confirmed): wall and workspace are cleared and
 #     the preset is refused in that mode; switches back;
-#  6. restores the preset;
-#  7. removes the camera: the wall windows that showed it stop;
-#  8. quits, starts again and finds sources, settings and preset as left.
+#  7. restores the preset;
+#  8. removes the camera: the wall windows that showed it stop;
+#  9. quits, starts again and finds sources, settings and preset as left.
 # Every step is checked on the screen and in the files.
 source "$(dirname "$0")/e2e-lib.sh"
 
@@ -225,7 +228,45 @@ wait_wall "$wall"
 e2e_wait_colour 1680 300 green 15
 step "floated with a caption of $CAPTION px and put back"
 
-# ---- 4. preset ---------------------------------------------------------------
+# ---- 4. the camera dies and comes back ----------------------------------------
+# Window 2 of monitor 2 (1440,0 480 x 600) shows the camera, away from the
+# main window. Its strip lies along the bottom edge; the text starts at the
+# left, so the bottom right corner shows the strip's own colour.
+strip_is_alarm() { # amber (stalled) or red (retrying)
+  local r g b
+  read -r r g b < <(e2e_pixel 1916 597)
+  [ "$r" -gt 120 ] && [ "$g" -lt 120 ] && [ "$b" -lt 60 ]
+}
+strip_is_alarm && e2e_fail "the live camera's window shows an alarm strip"
+e2e_kill_rtsp_camera
+killed=$SECONDS
+for i in $(seq 40); do
+  strip_is_alarm && break
+  [ "$i" = 40 ] && e2e_fail "no strip on the lost camera's window: $(e2e_pixel 1916 597)"
+  sleep 0.2
+done
+step "camera killed: its window shows the strip after $((SECONDS - killed)) s"
+sleep 3 # a few attempts fail before the camera is back
+e2e_restart_rtsp_camera
+[ "$RTSP_PORT" = "$port" ] || e2e_fail "the camera moved to port $RTSP_PORT"
+back=$SECONDS
+e2e_wait_colour 1680 300 green 20
+step "camera back: its window plays again after $((SECONDS - back)) s"
+# The story of the camera's wall windows in the program's log: lost,
+# retried, live again.
+program_log="$XDG_STATE_HOME/pxw-manager/pxw-manager.log"
+window_lines=$(grep -F "wall window at " "$program_log" | grep -F "127.0.0.1:$port" || true)
+retry_line=$(grep -n -F -- "-> Retrying" <<<"$window_lines" | head -n1 | cut -d: -f1 || true)
+[ -n "$retry_line" ] || e2e_fail "the log has no retry of the camera's wall windows:
+$(cat "$program_log")"
+tail -n +"$retry_line" <<<"$window_lines" | grep -q -F "Connecting -> Live" ||
+  e2e_fail "the log has no return to Live after the retry:
+$window_lines"
+for i in $(seq 50); do strip_is_alarm || break; sleep 0.2; done
+strip_is_alarm && e2e_fail "the strip stays red after the camera came back"
+wait_wall "$wall"
+
+# ---- 5. preset ---------------------------------------------------------------
 e2e_click "${preset_tab[@]}"
 e2e_type_into "${preset_name[@]}" story
 e2e_click "${preset_save[@]}"
@@ -234,7 +275,7 @@ preset=$'2 0 0 0 0 0 0 0 0 0\n1 3 0 0 480 600 0 0 0 0\n1 4 0 600 480 600 0 0 0 0
 wait_file "$E2E_WORK/Presets/story.preset" "$preset"
 step "preset saved"
 
-# ---- 5. mode switch and back ---------------------------------------------------
+# ---- 6. mode switch and back ---------------------------------------------------
 e2e_click "${setup_tab[@]}"
 e2e_wheel "${mode_choice[@]}" 1
 e2e_answer_box "Warning"
@@ -253,7 +294,7 @@ e2e_answer_box "Warning"
 wait_wall ""
 step "back in mode 1"
 
-# ---- 6. restore ------------------------------------------------------------------
+# ---- 7. restore ------------------------------------------------------------------
 e2e_click "${preset_tab[@]}"
 e2e_select_preset story
 e2e_click "${preset_restore[@]}"
@@ -262,7 +303,7 @@ check_wall_monitor 0
 check_wall_monitor 1
 step "preset restored"
 
-# ---- 7. remove the camera ----------------------------------------------------------
+# ---- 8. remove the camera ----------------------------------------------------------
 e2e_click "${setup_tab[@]}"
 e2e_click $(list_row 5)
 e2e_click "${remove_button[@]}"
@@ -275,7 +316,7 @@ check_wall_monitor 1 black
 wait_wall "$wall"
 step "camera removed: its windows went black, the others play on"
 
-# ---- 8. quit and start again -----------------------------------------------------
+# ---- 9. quit and start again -----------------------------------------------------
 wmctrl -c "Ostrel PXW Manager"
 e2e_wait_exit "$APP_PID" 20 || e2e_fail "the program did not end after the close request"
 e2e_check_app_log
