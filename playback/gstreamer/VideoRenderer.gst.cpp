@@ -5,6 +5,7 @@
 #include <gst/video/videooverlay.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace gstx {
 
@@ -169,9 +170,14 @@ std::shared_ptr<VideoRenderer> VideoRenderer::Create()
     g_object_set(sink.get(), "force-aspect-ratio", FALSE, nullptr);
     gst_bin_add_many(GST_BIN(bin.get()), shrink.get(), limit.get(), convert.get(), grow.get(),
                      sink.get(), nullptr);
-    if (!gst_element_link_many(shrink.get(), limit.get(), convert.get(), grow.get(), sink.get(),
-                               nullptr))
-        return nullptr;
+    // The chain is fixed and every element takes raw video: linking without
+    // asking each pair for its caps spares a renderer made for every attempt
+    // to reach a camera most of its cost.
+    GstElement* chain[] = {shrink.get(), limit.get(), convert.get(), grow.get(), sink.get()};
+    for (size_t i = 0; i + 1 < std::size(chain); ++i)
+        if (!gst_element_link_pads_full(chain[i], "src", chain[i + 1], "sink",
+                                        GST_PAD_LINK_CHECK_HIERARCHY))
+            return nullptr;
     auto split = std::make_shared<ScaleSplit>(limit.get(), sink.get());
     AddProbe(shrink.get(), "sink", GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnStreamCaps, split);
     AddProbe(limit.get(), "src", GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, OnReconfigure, split);
