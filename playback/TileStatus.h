@@ -33,7 +33,8 @@ struct RecoveryTimings {
     using ms = std::chrono::milliseconds;
     // A live tile without a new picture for this long is stalled.
     ms stallAfter{2000};
-    // A stall this long counts as a lost stream.
+    // A stall this long (counted from the moment the tile became stalled)
+    // counts as a lost stream.
     ms rebuildAfterStall{5000};
     // A running graph that shows no first picture for this long has failed.
     ms firstPictureWait{20000};
