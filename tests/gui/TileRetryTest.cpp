@@ -43,9 +43,10 @@ TEST_F(TileRetryTest, RefusedCameraIsTriedWithBackoffUntilStopped)
             std::chrono::duration_cast<milliseconds>(attempts[i + 1] - attempts[i]).count();
         std::printf("attempt %zu -> %zu: %lld ms (wait %d ms)\n", i + 1, i + 2, gap, waits[i]);
         EXPECT_GE(gap, waits[i]);
-        // The jitter, a tick of the tile timer, and the time a loaded machine
-        // takes from the tick to the connection.
-        EXPECT_LE(gap, waits[i] * 115 / 100 + 250 + 500);
+        // The jitter; a tick of the tile timer to see the refusal and one to
+        // start the next attempt; and the time a loaded machine takes to
+        // build a graph up to its connection.
+        EXPECT_LE(gap, waits[i] * 115 / 100 + 2 * 250 + 500);
     }
 
     panel->Stop(true);
