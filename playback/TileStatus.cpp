@@ -163,7 +163,8 @@ std::optional<TileTransition> TileStatus::Tick(const TileMoment& now)
             return Enter(TileState::Stalled);
         return std::nullopt;
     case TileState::Stalled:
-        if (m_retryable && sincePicture >= m_timings.rebuildAfterStall)
+        // The stall began stallAfter after the last picture.
+        if (m_retryable && sincePicture >= m_timings.stallAfter + m_timings.rebuildAfterStall)
             return Lost(
                 now, {media::StreamFault::TimedOut, "no new picture for " + Seconds(sincePicture)});
         return std::nullopt;

@@ -34,7 +34,8 @@ struct RecoveryTimings {
     // A live tile without a new picture for this long is stalled. With the
     // panels read every 250 ms, a frozen picture is marked within 2 s.
     ms stallAfter{1750};
-    // A stall this long counts as a lost stream.
+    // A stall this long (counted from the moment the tile became stalled)
+    // counts as a lost stream.
     ms rebuildAfterStall{5000};
     // A running graph that shows no first picture for this long has failed.
     ms firstPictureWait{20000};

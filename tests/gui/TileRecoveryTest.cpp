@@ -1,102 +1,153 @@
 // Tiles that say what they show and come back by themselves: real cameras
-// on 127.0.0.1 are killed and started again while a panel plays them.
+// on 127.0.0.1, one of each road, are killed and started again on the same
+// port while a panel plays them; with recovery off, nothing of that happens.
 
-#include "GuiHarness.h"
-#include "HardeningSupport.h"
+#include "TileRecoveryFixture.h"
 
-#include <chrono>
-#include <memory>
-#include <string>
-
-#include "app/Globals.wx.h"
+#include "app/ControlNames.h"
 #include "base/EventLog.h"
-#include "playback/IPPanel.wx.h"
-#include "playback/TileMarker.wx.h"
-#include "sources/SourceTable.h"
-#include "support/TempDir.h"
 
 namespace {
 
-using namespace hardening;
-using std::chrono::milliseconds;
-using std::chrono::steady_clock;
+using namespace tiletest;
+using tilepeers::Camera;
+using tilepeers::Road;
 
-constexpr int32_t kRtspDevice = 0; // "N/A": plain RTSP over TCP
-constexpr int kCamera = 5;
-
-class TileRecoveryTest : public pxwtest::GuiTest {
-  protected:
-    void SetUp() override
-    {
-        GuiTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_FALSE(g_panels.empty());
-        panel = g_panels.front();
-    }
-
-    void Configure(int32_t type, const std::string& address)
-    {
-        SourceEntry& row = (*g_sourceTable)[kCamera];
-        row.used = 1;
-        row.type = type;
-        row.address = address;
-        row.channel = 0;
-    }
-
-    bool PumpUntilState(TileState state, int timeoutMs)
-    {
-        return PumpUntil([&] { return panel->Tile().State() == state; }, timeoutMs);
-    }
-
-    // The colour of the strip's middle on the screen, or black when none.
-    Rgb StripPixel() const
-    {
-        TileMarker* marker = panel->Marker();
-        if (!marker || !marker->IsShown())
-            return Rgb{0, 0, 0};
-        const wxRect r = marker->GetScreenRect();
-        return ScreenPixel(r.x + r.width - 4, r.y + r.height / 2);
-    }
-
-    IPPanel* panel = nullptr;
+struct RoadCase {
+    const char* name;
+    Road road;
+    int32_t type;
+    // From the kill to the marker: 2 s, a tick of the tile timer and a loaded
+    // machine's delay. A transport stream over UDP has no connection to lose:
+    // its tile stalls 2 s after the last picture, and the pictures already
+    // inside the graph (about a second of them) still come after the kill.
+    int markWithinMs = 2000 + 250 + 250;
 };
 
-// Killed mid-stream, the camera's tile is marked within 2 s; back on the
-// same port, it is live again within 5 s, and the log tells the story.
-TEST_F(TileRecoveryTest, RtspCameraKilledAndRestartedComesBack)
+void PrintTo(const RoadCase& c, std::ostream* out)
 {
-    RtspServerProcess server("0xff00ff00");
-    if (!server.Running())
-        GTEST_SKIP() << "no RTSP test server";
-    Configure(kRtspDevice, "127.0.0.1:" + std::to_string(server.Port()));
+    *out << c.name;
+}
+
+const RoadCase kRoads[] = {
+    {"RtspDevice", Road::Rtsp, kRtspDevice},
+    {"MjpegDevice", Road::Mjpeg, kMjpegDevice},
+    {"TsOverUdp", Road::UdpTs, kTsDevice, 2000 + 250 + 1250},
+    {"AxrtpuUrl", Road::Rtsp, kUrlRoad},
+};
+
+class TileRecoveryTest : public TileFixture, public ::testing::WithParamInterface<RoadCase> {
+  protected:
+    // Pumps for `ms`; false as soon as `still` does not hold.
+    bool Holds(const std::function<bool()>& still, int ms)
+    {
+        const auto until = steady_clock::now() + milliseconds(ms);
+        while (steady_clock::now() < until) {
+            Pump();
+            if (!still())
+                return false;
+            wxMilliSleep(20);
+        }
+        return true;
+    }
+};
+
+// Killed mid-stream, the camera's tile is marked on the screen within 2 s
+// (and a tick of the tile timer); back on the same port, it is live again
+// within 5 s plus the time the road takes to its first picture.
+TEST_P(TileRecoveryTest, KilledCameraIsMarkedAndComesBack)
+{
+    Camera camera(GetParam().road);
+    if (!camera.Running())
+        GTEST_SKIP() << "the camera did not start";
+    Configure(GetParam().type, HostPort(camera.Port()));
+    const auto started = steady_clock::now();
     panel->Play(kCamera);
     ASSERT_TRUE(PumpUntilState(TileState::Live, 15000));
+    const long long firstPicture = MsSince(started);
+    ASSERT_TRUE(PumpUntil([&] { return hardening::IsGreen(PanelPixel()); }, 3000))
+        << Describe(PanelPixel());
 
-    server.Kill();
+    camera.Kill();
     const auto killed = steady_clock::now();
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            const TileState s = panel->Tile().State();
-            return s == TileState::Stalled || s == TileState::Retrying;
-        },
-        3000));
-    Pump();
-    const Rgb strip = StripPixel();
-    EXPECT_TRUE(strip.r > 120 && strip.g < 120)
-        << "no marker on the screen: " << strip.r << "," << strip.g << "," << strip.b;
-    EXPECT_LE(std::chrono::duration_cast<milliseconds>(steady_clock::now() - killed).count(), 2500);
+    ASSERT_TRUE(PumpUntil([&] { return Marked(StripPixel()); }, 6000)) << "no marker on the screen";
+    const long long marked = MsSince(killed);
+    EXPECT_LE(marked, GetParam().markWithinMs);
 
-    ASSERT_TRUE(server.Restart());
+    ASSERT_TRUE(camera.Restart());
     const auto back = steady_clock::now();
-    ASSERT_TRUE(PumpUntilState(TileState::Live, 9000)) << "not live again";
-    const auto took = std::chrono::duration_cast<milliseconds>(steady_clock::now() - back).count();
-    std::printf("live again %lld ms after the camera returned\n", static_cast<long long>(took));
+    ASSERT_TRUE(PumpUntilState(TileState::Live, 15000 + static_cast<int>(firstPicture)))
+        << "not live again";
+    const long long liveAgain = MsSince(back);
+    EXPECT_LE(liveAgain, 5000 + firstPicture + 250);
+    EXPECT_TRUE(PumpUntil([&] { return hardening::IsGreen(PanelPixel()); }, 3000));
+    std::printf("%s: first picture %lld ms; marked %lld ms after the kill; live again %lld ms "
+                "after the camera returned\n",
+                GetParam().name, firstPicture, marked, liveAgain);
 
     const std::string log = pxwtest::ReadWholeFile(ProgramLogPath());
     EXPECT_NE(log.find("Connecting -> Live"), std::string::npos) << log;
     EXPECT_NE(log.find("Live -> "), std::string::npos) << log;
-    EXPECT_NE(log.find("Retrying -> Connecting"), std::string::npos) << log;
+    EXPECT_NE(log.rfind("-> Live"), log.find("-> Live")) << "live only once: " << log;
 }
+
+// With recovery off the tile behaves as panels always did: no strip, no new
+// attempt when the camera goes (the graph stays the one that lost it, no
+// connection reaches the camera when it comes back).
+TEST_P(TileRecoveryTest, RecoveryOffKeepsTheOldBehaviour)
+{
+    SetCheckBox(control::kRecover, false);
+    Camera camera(GetParam().road);
+    if (!camera.Running())
+        GTEST_SKIP() << "the camera did not start";
+    Configure(GetParam().type, HostPort(camera.Port()));
+    panel->Play(kCamera);
+    ASSERT_TRUE(PumpUntil([&] { return hardening::IsGreen(PanelPixel()); }, 15000));
+    EXPECT_FALSE(StripShown());
+    const media::GraphPtr graph = panel->Graph();
+    ASSERT_TRUE(graph);
+
+    camera.Kill();
+    const auto unchanged = [&] { return !StripShown() && panel->Graph() == graph; };
+    EXPECT_TRUE(Holds(unchanged, 4000)) << "a strip or a new graph after the kill";
+    // Counted from here: the RTSP source of the axrtpu road reconnects once
+    // by itself, inside the graph that lost the camera, as it always did.
+    tilepeers::SynCounter syns(camera.Port());
+    ASSERT_TRUE(camera.Restart());
+    EXPECT_TRUE(Holds(unchanged, 7000)) << "a strip or a new graph after the camera returned";
+    if (GetParam().road != Road::UdpTs && syns.Usable()) {
+        EXPECT_TRUE(syns.Attempts().empty()) << "the camera was asked again";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, TileRecoveryTest, ::testing::ValuesIn(kRoads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With recovery off, a camera that refuses leaves the panel black, without
+// a strip, after one attempt.
+class RecoveryOffFailedStartTest : public TileRecoveryTest {};
+
+TEST_P(RecoveryOffFailedStartTest, StaysBlackWithoutStrip)
+{
+    SetCheckBox(control::kRecover, false);
+    pxwtest::RefusingPort refusing;
+    tilepeers::SynCounter attempts(refusing.Port());
+    Configure(GetParam().type, HostPort(refusing.Port()));
+    panel->Play(kCamera);
+    ASSERT_TRUE(PumpUntil([&] { return panel->StreamWorkerEnded(); }, 15000));
+    EXPECT_TRUE(Holds([&] { return !StripShown() && hardening::IsBlack(PanelPixel()); }, 4000));
+    if (attempts.Usable()) {
+        EXPECT_EQ(attempts.Attempts().size(), 1u);
+    }
+}
+
+const RoadCase kTcpRoads[] = {
+    {"RtspDevice", Road::Rtsp, kRtspDevice},
+    {"MjpegDevice", Road::Mjpeg, kMjpegDevice},
+    {"AxrtpuUrl", Road::Rtsp, kUrlRoad},
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, RecoveryOffFailedStartTest, ::testing::ValuesIn(kTcpRoads),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -94,10 +94,17 @@ TEST(TileStatus, EventsLeadFromStateToState)
         {"stall of 5 s on a network source", true,
          [](TileStatus& t, FakeClock& c) {
              MakeLive(t, c, true);
-             t.Tick(c.Advance(3000ms));
-             t.Tick(c.Advance(2000ms));
+             t.Tick(c.Advance(1750ms));
+             t.Tick(c.Advance(5000ms));
          },
          TileState::Retrying},
+        {"stall of 4.9 s on a network source", true,
+         [](TileStatus& t, FakeClock& c) {
+             MakeLive(t, c, true);
+             t.Tick(c.Advance(1750ms));
+             t.Tick(c.Advance(4900ms));
+         },
+         TileState::Stalled},
         {"long stall of a local clip", false,
          [](TileStatus& t, FakeClock& c) {
              MakeLive(t, c, false);

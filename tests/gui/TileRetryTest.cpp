@@ -1,0 +1,221 @@
+// How a tile tries a lost camera again, seen from the camera's side: the
+// pace of the attempts at a refusing port, the long wait after a refusal of
+// credentials, a stream that pauses, and a local clip that loops.
+
+#include "TileRecoveryFixture.h"
+
+#include <cstdlib>
+
+#include "app/ControlNames.h"
+
+namespace {
+
+using namespace tiletest;
+using hardening::RtspServerProcess;
+
+const char kDot[] = " \xC2\xB7 ";
+
+class TileRetryTest : public TileFixture {};
+
+// Each attempt at a port that refuses is counted at the port; they are
+// spaced 1, 2, 4, 5 s (each up to 15 % longer), and Stop ends them.
+TEST_F(TileRetryTest, RefusedCameraIsTriedWithBackoffUntilStopped)
+{
+    pxwtest::RefusingPort refusing;
+    tilepeers::SynCounter syns(refusing.Port());
+    if (!syns.Usable())
+        GTEST_SKIP() << "no raw socket to see refused attempts (needs CAP_NET_RAW)";
+    Configure(kRtspDevice, HostPort(refusing.Port()));
+    panel->Play(kCamera);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return StripText().StartsWith("refused" + std::string(kDot) + "retrying in "); },
+        5000))
+        << StripText();
+    EXPECT_TRUE(PumpUntil([&] { return Marked(StripPixel()); }, 1000)) << Describe(StripPixel());
+    ASSERT_TRUE(PumpUntil([&] { return syns.Attempts().size() >= 5; }, 25000))
+        << syns.Attempts().size() << " attempts";
+    ASSERT_TRUE(PumpUntilState(TileState::Retrying, 3000));
+
+    const auto attempts = syns.Attempts();
+    const int waits[] = {1000, 2000, 4000, 5000};
+    for (size_t i = 0; i < 4; ++i) {
+        const long long gap =
+            std::chrono::duration_cast<milliseconds>(attempts[i + 1] - attempts[i]).count();
+        std::printf("attempt %zu -> %zu: %lld ms (wait %d ms)\n", i + 1, i + 2, gap, waits[i]);
+        EXPECT_GE(gap, waits[i]);
+        // The jitter; a tick of the tile timer to see the refusal and one to
+        // start the next attempt; and the time a loaded machine takes to
+        // build a graph up to its connection.
+        EXPECT_LE(gap, waits[i] * 115 / 100 + 2 * 250 + 500);
+    }
+
+    panel->Stop(true);
+    Pump();
+    EXPECT_FALSE(StripShown()) << StripText();
+    const size_t stoppedAt = syns.Attempts().size();
+    const auto stopped = steady_clock::now();
+    while (MsSince(stopped) < 8000) {
+        Pump();
+        wxMilliSleep(20);
+    }
+    EXPECT_EQ(syns.Attempts().size(), stoppedAt) << "attempts after Stop";
+    EXPECT_FALSE(StripShown());
+}
+
+// A camera that wants credentials the source does not have is asked again
+// only after a long wait: at most 3 connections in 65 s.
+TEST_F(TileRetryTest, UnauthorisedCameraIsAskedRarely)
+{
+    RtspServerProcess server("0xff00ff00", {"--auth", "user:pw"});
+    if (!server.Running())
+        GTEST_SKIP() << "no RTSP test server";
+    pxwtest::TcpPeer relay(pxwtest::SlowRtspRelay(server.Port(), milliseconds(0)));
+    Configure(kRtspDevice, HostPort(relay.Port()));
+    const auto started = steady_clock::now();
+    panel->Play(kCamera);
+    ASSERT_TRUE(PumpUntil([&] { return StripText().StartsWith("unauthorised"); }, 10000))
+        << StripText();
+    int seconds = 0;
+    EXPECT_EQ(std::sscanf(StripText().utf8_str().data(), "unauthorised \xC2\xB7 retrying in %d s",
+                          &seconds),
+              1)
+        << StripText();
+    EXPECT_GE(seconds, 25);
+    EXPECT_LE(seconds, 35);
+    while (MsSince(started) < 65000) {
+        Pump();
+        wxMilliSleep(20);
+    }
+    std::printf("%d connections in 65 s\n", relay.Accepted());
+    EXPECT_GE(relay.Accepted(), 2) << "never asked again";
+    EXPECT_LE(relay.Accepted(), 3);
+}
+
+struct PauseCase {
+    const char* name;
+    int pauseMs;
+    bool rebuilt; // false: live again on the same connection
+};
+
+class MjpegPauseTest : public TileFixture, public ::testing::WithParamInterface<PauseCase> {};
+
+// A camera whose pictures pause is stalled (amber, "No picture since …");
+// a short pause ends on the same connection, a pause past 5 s of stall is
+// a lost stream, rebuilt over a new connection.
+TEST_P(MjpegPauseTest, PausedCameraStallsAndRecovers)
+{
+    // ffmpeg serves one client: a second server for a second connection.
+    const int first = pxwtest::FreeTcpPort();
+    pxwtest::Peer serverA(
+        {"bash", tilepeers::PeerScript("mjpeg-server"), std::to_string(first), "0x00ff00"});
+    const int second = pxwtest::FreeTcpPort();
+    pxwtest::Peer serverB(
+        {"bash", tilepeers::PeerScript("mjpeg-server"), std::to_string(second), "0x00ff00"});
+    ASSERT_TRUE(PumpUntil(
+        [&] { return tilepeers::TcpListening(first) && tilepeers::TcpListening(second); }, 10000));
+    tilepeers::PausingRelay relay({first, second});
+    Configure(kMjpegDevice, HostPort(relay.Port()));
+    panel->Play(kCamera);
+    ASSERT_TRUE(PumpUntilState(TileState::Live, 15000));
+    PumpUntil([] { return false; }, 500);
+
+    relay.Hold(true);
+    const auto held = steady_clock::now();
+    ASSERT_TRUE(PumpUntilState(TileState::Stalled, 4000));
+    const long long stalled = MsSince(held);
+    Pump();
+    EXPECT_TRUE(Amber(StripPixel()));
+    EXPECT_TRUE(StripText().StartsWith("No picture since ")) << StripText();
+
+    if (!GetParam().rebuilt) {
+        while (MsSince(held) < GetParam().pauseMs) {
+            Pump();
+            ASSERT_EQ(State(), TileState::Stalled);
+            wxMilliSleep(20);
+        }
+        relay.Hold(false);
+        ASSERT_TRUE(PumpUntilState(TileState::Live, 3000));
+        std::printf("stalled %lld ms into the pause; live %lld ms after it ended\n", stalled,
+                    MsSince(held) - GetParam().pauseMs);
+        EXPECT_EQ(relay.Accepted(), 1);
+        return;
+    }
+    ASSERT_TRUE(PumpUntilState(TileState::Retrying, 9000));
+    const long long rebuilt = MsSince(held);
+    EXPECT_GE(rebuilt, stalled + 5000 - 300);
+    ASSERT_TRUE(PumpUntilState(TileState::Live, 10000));
+    std::printf("stalled %lld ms into the pause; rebuilt at %lld ms; live at %lld ms\n", stalled,
+                rebuilt, MsSince(held));
+    EXPECT_EQ(relay.Accepted(), 2);
+    EXPECT_LT(MsSince(held), GetParam().pauseMs) << "live only once the pause ended";
+}
+
+const PauseCase kPauses[] = {
+    {"ShortPause", 3500, false},
+    {"LongPause", 10000, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pauses, MjpegPauseTest, ::testing::ValuesIn(kPauses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ClipCase {
+    const char* name;
+    bool recover;
+};
+
+class ClipLoopTest : public TileFixture, public ::testing::WithParamInterface<ClipCase> {};
+
+// A 2 s clip, 1 s red then 1 s green: with recovery on it plays again and
+// again and the tile stays live; with it off it ends on green.
+TEST_P(ClipLoopTest, ClipLoopsOrEnds)
+{
+    const std::string clip = WorkFile("red-green.mp4");
+    const std::string make =
+        "ffmpeg -nostdin -hide_banner -loglevel error -y "
+        "-f lavfi -i color=c=0xFF0000:s=320x240:r=25:d=1 "
+        "-f lavfi -i color=c=0x00FF00:s=320x240:r=25:d=1 "
+        "-filter_complex '[0:v][1:v]concat=n=2:v=1[v]' -map '[v]' "
+        "-c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 -movflags +faststart '" +
+        clip + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    SetCheckBox(control::kRecover, GetParam().recover);
+    Configure(kFileRoad, clip);
+    panel->Play(kCamera);
+    ASSERT_TRUE(PumpUntil([&] { return hardening::IsRed(PanelPixel()); }, 15000));
+    if (GetParam().recover) {
+        ASSERT_TRUE(PumpUntilState(TileState::Live, 1000));
+    }
+
+    // The colours seen, one letter a run, for 2.5 lengths of the clip.
+    std::string runs = "R";
+    int notLive = 0;
+    const auto start = steady_clock::now();
+    while (MsSince(start) < 5000) {
+        Pump();
+        const Rgb p = PanelPixel();
+        const char colour = hardening::IsRed(p) ? 'R' : hardening::IsGreen(p) ? 'G' : '?';
+        if (colour != '?' && colour != runs.back())
+            runs += colour;
+        if (GetParam().recover && State() != TileState::Live)
+            ++notLive;
+        wxMilliSleep(30);
+    }
+    std::printf("%s: colour runs %s\n", GetParam().name, runs.c_str());
+    if (GetParam().recover) {
+        EXPECT_EQ(runs.substr(0, 5), "RGRGR");
+        EXPECT_EQ(notLive, 0);
+    } else {
+        EXPECT_EQ(runs, "RG");
+        EXPECT_FALSE(StripShown());
+    }
+}
+
+const ClipCase kClips[] = {
+    {"RecoveryOn", true},
+    {"RecoveryOff", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Clips, ClipLoopTest, ::testing::ValuesIn(kClips),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
