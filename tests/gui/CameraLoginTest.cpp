@@ -235,6 +235,7 @@ TEST_F(OldCameraLoginTest, PasswordInsideAUrlPlaysAndApplyMovesItOut)
 
     SelectRow(0);
     SelectRow(kCamera);
+    PumpUntil([&] { return !Field("ID_SETUP_IP").empty(); }, 5000);
     const wxString shown = Field("ID_SETUP_IP");
     EXPECT_EQ(wxString("127.0.0.1:" + std::to_string(camera->Port())), shown);
     EXPECT_EQ(wxString(kUser), Field("ID_SETUP_USER"));
