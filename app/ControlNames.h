@@ -22,6 +22,8 @@ constexpr const char kInputList[] = "ID_INPUTLIST";
 constexpr const char kSetupType[] = "ID_SETUP_TYPE";
 constexpr const char kSetupIp[] = "ID_SETUP_IP";
 constexpr const char kSetupChannel[] = "ID_SETUP_CHANNEL";
+constexpr const char kSetupUser[] = "ID_SETUP_USER";
+constexpr const char kSetupPassword[] = "ID_SETUP_PASSWORD";
 constexpr const char kSetupFile[] = "ID_SETUP_FILE";
 constexpr const char kSetupApply[] = "ID_SETUP_APPLY";
 constexpr const char kSetupRemove[] = "ID_SETUP_REMOVE";
@@ -58,7 +60,8 @@ constexpr const char* kAll[] = {
     kPresetAll,      kPresetCamera,  kPresetWindow,  kPresetName,
     kAddPreset,      kHelp,          kLicense,       kMonitorList,
     kMonitorPreview, kMonitorWidth,  kMonitorHeight, kMonitorApply,
-    kMonitorDone,    kEula,          kRecover,
+    kMonitorDone,    kEula,          kRecover,       kSetupUser,
+    kSetupPassword,
 };
 
 } // namespace control

@@ -9,6 +9,7 @@
 #include "playback/TeardownQueue.h"
 #include "presets/PresetList.wx.h"
 #include "sources/SetupPanel.wx.h"
+#include "sources/SourceCredentials.h"
 #include "sources/SourceTable.h"
 #include "wall/WallStartup.wx.h"
 #include "workspace/DragDrop.wx.h"
@@ -204,6 +205,9 @@ bool OstrelApp::OnInit()
     ApplyStoredRecovery(stored);
 
     g_sourceTable = new SourceTable;
+    // The credentials' store is found again, in this application's
+    // environment, when a source first needs it.
+    ResetProgramCredentials();
     CreateSourceIcons();
     FillInputList();
     LoadSourcesFile();

@@ -11,6 +11,7 @@
 #include "app/Globals.wx.h"
 #include "gldemo/DemoPlayback.wx.h"
 #include "playback/NativeVideoWindow.wx.h"
+#include "sources/SourceCredentials.h"
 #include "playback/PanelMediaFactory.wx.h"
 #include "playback/StreamGraphWorker.h"
 #include "playback/TeardownQueue.h"
@@ -167,6 +168,10 @@ void IPPanel::StartStreamWorker(const SourceEntry& row, bool retry)
     start.outerHeight = outer.GetHeight();
     start.mode = CurrentModeValue();
     start.loopClip = recover && row.type == SourceTypeLocalFile && !IsNetworkSource(row);
+    // Looked up here, on the user-interface thread, and kept in memory after
+    // the first time, so a retry does not ask the store again.
+    if (IsNetworkSource(row))
+        start.credentials = ProgramCredentials().For(m_sourceIndex);
 
     BeginTile(row, retry, recover);
     // Without a thread the panel stays black as after a failed build.

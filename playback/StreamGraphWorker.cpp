@@ -57,6 +57,11 @@ RoadStatus AddDeviceSource(const StreamGraphStart& start, media::Graph& graph,
     RoadStatus status = control->SetMode(start.mode);
     if (status != 0)
         return status;
+    if (!start.credentials.Empty()) {
+        status = control->SetCredentials(start.credentials);
+        if (status != 0)
+            return status;
+    }
     status = control->Connect(address.ipv4, address.port, protocol, start.source.channel);
     if (status != 0)
         return status;
@@ -67,11 +72,14 @@ RoadStatus AddDeviceSource(const StreamGraphStart& start, media::Graph& graph,
 RoadStatus AddSourceForType(const StreamGraphStart& start, media::Graph& graph,
                             StreamGraphFields& fields)
 {
+    const AddressCredentials opened = AddressAndCredentials(start.source, start.credentials);
     switch (start.source.type) {
     case SourceTypeLocalFile:
-        return AddFrameworkSource(graph, start.source.address, fields);
+        graph.SetSourceCredentials(opened.credentials);
+        return AddFrameworkSource(graph, opened.address, fields);
     case SourceTypeStreamUrl:
-        return AddFrameworkSource(graph, StreamUrlForAddress(start.source.address), fields);
+        graph.SetSourceCredentials(opened.credentials);
+        return AddFrameworkSource(graph, StreamUrlForAddress(opened.address), fields);
     default:
         return AddDeviceSource(start, graph, fields);
     }
@@ -146,6 +154,19 @@ bool IsNetworkSource(const SourceEntry& source)
 std::string StreamUrlForAddress(const std::string& address)
 {
     return "axrtpu://" + address + "/mpeg4/media.amp";
+}
+
+AddressCredentials AddressAndCredentials(const SourceEntry& source, const Credentials& stored)
+{
+    AddressCredentials opened;
+    if (source.type == SourceTypeStreamUrl ||
+        (source.type == SourceTypeLocalFile && IsNetworkSource(source)))
+        opened = SplitAddressCredentials(source.address);
+    else
+        opened.address = source.address;
+    if (!stored.Empty())
+        opened.credentials = stored;
+    return opened;
 }
 
 int StreamGraphWorker(const StreamGraphStart& start, StreamGraphFields& fields,

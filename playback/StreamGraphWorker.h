@@ -55,6 +55,9 @@ struct StreamGraphStart {
     int32_t mode = 0;
     // A local clip starts again at its end instead of ending.
     bool loopClip = false;
+    // What the source's server asks for, from the secret store (empty when
+    // nothing is kept).
+    Credentials credentials;
 };
 
 // Where the worker stores what it builds: the panel's own fields. Only the
@@ -84,6 +87,13 @@ bool IsNetworkSource(const SourceEntry& source);
 
 // The URL the framework opens for a stream-URL source.
 std::string StreamUrlForAddress(const std::string& address);
+
+// The address the elements open for a source of the URL road or a URL given
+// as a local file's path, and the credentials they are handed: a
+// "user:password@" still in the address (a sources file written before
+// credentials were kept apart) is taken out of it, and `stored` credentials
+// win over it when there are any.
+AddressCredentials AddressAndCredentials(const SourceEntry& source, const Credentials& stored);
 
 // Thread routine. Returns 0 when the source number is out of range, else 1
 // (also when a step failed: the panel then simply stays black, and what was

@@ -34,7 +34,14 @@ std::string TileLabel(int32_t sourceNumber, int32_t type, const std::string& add
     if (typeCaption.empty())
         typeCaption = type == SourceTypeStreamUrl ? "Stream URL" : "type " + std::to_string(type);
     std::string label = "Source " + std::to_string(sourceNumber) + " \xC2\xB7 " + typeCaption;
-    if (!address.empty())
+    if (address.empty())
+        return label;
+    // A stream URL's address is the URL without its scheme.
+    constexpr const char kAnyScheme[] = "x://";
+    if (type == SourceTypeStreamUrl && address.find("://") == std::string::npos)
+        label += " \xC2\xB7 " +
+                 media::MaskUrlCredentials(kAnyScheme + address).substr(sizeof kAnyScheme - 1);
+    else
         label += " \xC2\xB7 " + media::MaskUrlCredentials(address);
     return label;
 }

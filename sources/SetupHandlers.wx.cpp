@@ -5,10 +5,13 @@
 #include "app/ApplicationFrame.wx.h"
 #include "app/ControlNames.h"
 #include "app/Globals.wx.h"
+#include "base/EventLog.h"
 #include "base/LeadingInteger.h"
 #include "playback/IPPanel.wx.h"
 #include "sources/AddressText.wx.h"
+#include "sources/CredentialFields.h"
 #include "sources/SetupPanel.wx.h"
+#include "sources/SourceCredentials.h"
 #include "sources/SourceIcons.h"
 #include "sources/SourceTable.h"
 #include "workspace/IPFrame.wx.h"
@@ -17,6 +20,7 @@
 #include <wx/filename.h>
 #include <wx/listctrl.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -70,6 +74,29 @@ void SetRowIcon(int n, int image)
         list->SetItemImage(n, image);
 }
 
+// What the password field shows for a kept password: the password itself
+// never reaches the page. Left as it is, the kept password stays.
+const wxString kKeptPasswordPlaceholder(wxUniChar(0x25CF), 8);
+
+// The credentials a row plays with: those in the store, else those still
+// inside its address (a sources file written before they were kept apart).
+Credentials KeptCredentials(int n, const SourceEntry& row)
+{
+    if (!TypeTakesCredentialFields(row.type) && !IsNetworkUrl(row.address))
+        return Credentials();
+    const Credentials stored = ProgramCredentials().For(n);
+    return stored.Empty() ? ShownAddress(row).credentials : stored;
+}
+
+void ShowCredentials(const Credentials& credentials, bool enable)
+{
+    SetFieldText(control::kSetupUser, enable ? wxString::FromUTF8(credentials.user) : wxString());
+    SetFieldText(control::kSetupPassword,
+                 enable && !credentials.password.empty() ? kKeptPasswordPlaceholder : wxString());
+    EnableControl(control::kSetupUser, enable);
+    EnableControl(control::kSetupPassword, enable);
+}
+
 // An address that would end its line in the sources file early and start
 // lines of its own.
 bool HasLineBreak(const wxString& text)
@@ -89,10 +116,14 @@ void ApplicationFrame::OnInputListSelected(wxListEvent& event)
         SetFieldText(control::kSetupIp, wxString());
         SetFieldText(control::kSetupChannel, wxString());
         ShowType(SourceTypeNone);
+        ShowCredentials(Credentials(), true);
         return;
     }
     ShowType(row.type);
-    SetFieldText(control::kSetupIp, AddressToWx(row.address));
+    // An address that still holds a user and password shows without them;
+    // they go to the fields below it.
+    SetFieldText(control::kSetupIp, AddressToWx(ShownAddress(row).address));
+    ShowCredentials(KeptCredentials(static_cast<int>(n), row), TypeTakesCredentialFields(row.type));
     SetFieldText(control::kSetupChannel, wxString::Format("%d", row.channel));
     EnableControl(control::kSetupIp, row.type != SourceTypeOpenGLDemo);
     EnableControl(control::kSetupFile, true);
@@ -107,6 +138,12 @@ void ApplicationFrame::OnSetupType(wxCommandEvent&)
 
     EnableControl(control::kSetupChannel, true);
     SetFieldText(control::kSetupIp, wxString());
+    if (!TypeTakesCredentialFields(type))
+        ShowCredentials(Credentials(), false);
+    else {
+        EnableControl(control::kSetupUser, true);
+        EnableControl(control::kSetupPassword, true);
+    }
     if (type == SourceTypeLocalFile) {
         EnableControl(control::kSetupFile, true);
         EnableControl(control::kSetupChannel, false);
@@ -155,16 +192,37 @@ void ApplicationFrame::OnSetupApply(wxCommandEvent&)
         return;
 
     SourceEntry& row = (*g_sourceTable)[n];
-    // An address the operator left as it was shown keeps the row's bytes: one
-    // loaded in another 8-bit encoding is shown as Latin-1, and storing that
-    // text as UTF-8 would change the path it names.
-    if (address != AddressToWx(row.address))
-        row.address = AddressFromWx(address);
     // With no entry selected (a row of a type the choice does not list is
     // shown), the row keeps its type rather than becoming a code of none.
     auto* choice = FindControl<wxChoice>(control::kSetupType);
-    if (choice && choice->GetSelection() != wxNOT_FOUND)
-        row.type = choice->GetSelection();
+    const int32_t type =
+        choice && choice->GetSelection() != wxNOT_FOUND ? choice->GetSelection() : row.type;
+    // An address the operator left as it was shown keeps the row's bytes: one
+    // loaded in another 8-bit encoding is shown as Latin-1, and storing that
+    // text as UTF-8 would change the path it names.
+    const AddressCredentials shown = ShownAddress(row);
+    const std::string typed =
+        address == AddressToWx(shown.address) ? shown.address : AddressFromWx(address);
+    const wxString passwordField = FieldText(control::kSetupPassword);
+    const std::optional<std::string> typedPassword =
+        passwordField == kKeptPasswordPlaceholder
+            ? std::nullopt
+            : std::optional<std::string>(passwordField.ToStdString(wxConvUTF8));
+    const AddressCredentials applied =
+        CredentialsToApply(type, typed, FieldText(control::kSetupUser).ToStdString(wxConvUTF8),
+                           typedPassword, KeptCredentials(n, row));
+    // The secret goes to its store first: should the store fail, the row
+    // stays as it was rather than losing the password or writing it into
+    // the sources file.
+    std::string error;
+    if (!ProgramCredentials().Set(n, applied.address, applied.credentials, error)) {
+        WriteProgramLog("source " + std::to_string(n) + " not applied: its credentials " +
+                        "cannot be kept: " + error);
+        return;
+    }
+    if (applied.address != row.address)
+        row.address = applied.address;
+    row.type = type;
     row.used = 1;
     // Read even while the field is disabled (file and demo rows).
     row.channel = ParseLeadingInteger(AddressFromWx(FieldText(control::kSetupChannel)));
@@ -183,6 +241,11 @@ void ApplicationFrame::OnSetupRemove(wxCommandEvent&)
     SetRowIcon(n, kFreeSourceIcon);
     SetFieldText(control::kSetupIp, wxString());
     ShowType(SourceTypeNone);
+    std::string error;
+    if (!ProgramCredentials().Remove(n, error))
+        WriteProgramLog("the credentials of source " + std::to_string(n) +
+                        " cannot be removed: " + error);
+    ShowCredentials(Credentials(), true);
 
     // The wall stops showing the source; workspace panels keep playing it.
     const std::vector<IPFrame*> frames(g_frames.begin(), g_frames.end());

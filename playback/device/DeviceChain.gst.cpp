@@ -10,7 +10,7 @@ namespace {
 constexpr guint kLowerTransUdp = 0x1;
 constexpr guint kLowerTransTcp = 0x4;
 
-DeviceChain Rtsp(const std::string& url, bool udp)
+DeviceChain Rtsp(const std::string& url, bool udp, const Credentials& credentials)
 {
     DeviceChain chain;
     gstx::ElementRef source = gstx::MakeElement("rtspsrc");
@@ -22,12 +22,13 @@ DeviceChain Rtsp(const std::string& url, bool udp)
     g_object_set(source.get(), "location", url.c_str(), "protocols",
                  udp ? kLowerTransUdp | kLowerTransTcp : kLowerTransTcp, nullptr);
     gstx::ConfigureNetworkSource(source.get());
+    gstx::SetSourceCredentials(source.get(), credentials);
     chain.output = source.get();
     chain.elements.push_back(source);
     return chain;
 }
 
-DeviceChain HttpMjpeg(const std::string& url)
+DeviceChain HttpMjpeg(const std::string& url, const Credentials& credentials)
 {
     DeviceChain chain;
     gstx::ElementRef source = gstx::MakeElement("souphttpsrc");
@@ -37,6 +38,7 @@ DeviceChain HttpMjpeg(const std::string& url)
     // A refused connection should fail now, not after three retries.
     g_object_set(source.get(), "location", url.c_str(), "retries", 0, nullptr);
     gstx::ConfigureNetworkSource(source.get());
+    gstx::SetSourceCredentials(source.get(), credentials);
     // Without it the demuxer never announces its last output.
     g_object_set(demux.get(), "single-stream", TRUE, nullptr);
     chain.output = demux.get();
@@ -67,15 +69,16 @@ DeviceChain UdpTs(const std::string& url, uint32_t ipv4)
 
 } // namespace
 
-DeviceChain BuildDeviceChain(Transport transport, const std::string& url, uint32_t ipv4)
+DeviceChain BuildDeviceChain(Transport transport, const std::string& url, uint32_t ipv4,
+                             const Credentials& credentials)
 {
     switch (transport) {
     case Transport::Rtsp:
-        return Rtsp(url, false);
+        return Rtsp(url, false, credentials);
     case Transport::RtspUdp:
-        return Rtsp(url, true);
+        return Rtsp(url, true, credentials);
     case Transport::HttpMjpeg:
-        return HttpMjpeg(url);
+        return HttpMjpeg(url, credentials);
     case Transport::UdpTs:
         return UdpTs(url, ipv4);
     }

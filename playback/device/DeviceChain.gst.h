@@ -3,6 +3,7 @@
 #include "playback/device/ProtocolTable.h"
 #include "playback/gstreamer/GstRef.gst.h"
 #include "playback/gstreamer/UdpFeed.gst.h"
+#include "sources/Credentials.h"
 
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@ struct DeviceChain {
 // address listens on the port on every interface). Empty when an element is
 // missing or the port cannot be opened. `ipv4` is the device's address in
 // network byte order.
-DeviceChain BuildDeviceChain(Transport transport, const std::string& url, uint32_t ipv4);
+// `credentials` go to the RTSP and HTTP sources as properties.
+DeviceChain BuildDeviceChain(Transport transport, const std::string& url, uint32_t ipv4,
+                             const Credentials& credentials);
 
 } // namespace device

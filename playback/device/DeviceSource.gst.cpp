@@ -241,7 +241,12 @@ int32_t DeviceSource::Open(Transport transport, const std::string& url, uint32_t
         std::lock_guard<std::mutex> lock(m_cancelState->mutex);
         m_cancelState->graph = graph;
     }
-    DeviceChain chain = BuildDeviceChain(transport, url, ipv4);
+    Credentials credentials;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        credentials = m_credentials;
+    }
+    DeviceChain chain = BuildDeviceChain(transport, url, ipv4, credentials);
     if (!chain.output) {
         graph->ReportFault(media::StreamFault::Unreachable,
                            "the device's elements or port cannot be made for " +
@@ -350,6 +355,13 @@ int32_t DeviceSource::SetMode(int32_t mode)
         return kDeviceBadMode;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_mode = mode;
+    return kDeviceOk;
+}
+
+int32_t DeviceSource::SetCredentials(const Credentials& credentials)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_credentials = credentials;
     return kDeviceOk;
 }
 

@@ -64,6 +64,8 @@ class DeviceSource : public gstx::GstFilterBase,
     int32_t SetWindow(media::NativeWindow window) override;
     // Accepts modes of 1 and above.
     int32_t SetMode(int32_t mode) override;
+    // Used by every Connect after it.
+    int32_t SetCredentials(const Credentials& credentials) override;
 
     int32_t Mode() const;
     media::NativeWindow Window() const;
@@ -89,6 +91,7 @@ class DeviceSource : public gstx::GstFilterBase,
 
     mutable std::mutex m_mutex;
     int32_t m_mode = 0;
+    Credentials m_credentials;
     media::NativeWindow m_window = 0;
 };
 

@@ -1,4 +1,5 @@
 #include "playback/gstreamer/GstGraph.gst.h"
+#include "playback/gstreamer/NetworkSource.gst.h"
 
 #include "playback/gstreamer/AxrtpuScheme.gst.h"
 #include "playback/gstreamer/DebugCategory.gst.h"
@@ -143,6 +144,9 @@ media::Result GstGraph::AddSourceFilter(const std::string& pathOrUrl, const std:
                              (file ? "no such file: " : "no source for: ") + shown);
         return media::Result::Failed;
     }
+    if (!gstx::SetSourceCredentials(source->Element(), SourceCredentials()))
+        GST_CAT_WARNING_OBJECT(PXW_CAT, Pipeline(), "source %s takes no user name and password",
+                               shown.c_str());
     if (!gst_bin_add(GST_BIN(Pipeline()), source->Element())) {
         GST_CAT_INFO_OBJECT(PXW_CAT, Pipeline(), "source %s cannot be added", shown.c_str());
         return media::Result::Failed;

@@ -31,4 +31,17 @@ void ConfigureNetworkSource(GstElement* element)
     }
 }
 
+bool SetSourceCredentials(GstElement* element, const Credentials& credentials)
+{
+    if (!element || credentials.Empty())
+        return true;
+    GObjectClass* type = G_OBJECT_GET_CLASS(element);
+    if (!g_object_class_find_property(type, "user-id") ||
+        !g_object_class_find_property(type, "user-pw"))
+        return false;
+    g_object_set(element, "user-id", credentials.user.c_str(), "user-pw",
+                 credentials.password.c_str(), nullptr);
+    return true;
+}
+
 } // namespace gstx

@@ -2,6 +2,8 @@
 
 #include <gst/gst.h>
 
+#include "sources/Credentials.h"
+
 namespace gstx {
 
 // Jitter buffer of the RTSP sources: short, because every picture waits this
@@ -23,5 +25,11 @@ bool IsRtspSource(GstElement* element);
 // Applies the settings above to an RTSP, HTTP or UDP source; other elements
 // are left as they are.
 void ConfigureNetworkSource(GstElement* element);
+
+// Gives an RTSP or HTTP source the user name and password its server asks
+// for (properties "user-id" and "user-pw"); nothing when both are empty or
+// the element has no such properties. False when it has none but was given
+// some.
+bool SetSourceCredentials(GstElement* element, const Credentials& credentials);
 
 } // namespace gstx

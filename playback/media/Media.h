@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "playback/media/StreamHealth.h"
+#include "sources/Credentials.h"
 
 namespace media {
 
@@ -65,6 +66,9 @@ class DeviceSourceControl {
     virtual int32_t Disconnect() = 0;
     virtual int32_t SetWindow(NativeWindow window) = 0;
     virtual int32_t SetMode(int32_t mode) = 0;
+    // The user name and password the device asks for, handed to the
+    // elements as properties; before Connect.
+    virtual int32_t SetCredentials(const Credentials& credentials) = 0;
 };
 
 enum class RenderingMode { Windowed = 1, Windowless = 2 };
@@ -139,6 +143,10 @@ class Graph {
     // Asks a graph whose source is a local file to start its clip again at
     // its end, without a gap, instead of ending. Called before Run.
     virtual void LoopAtEnd() {}
+    // The user name and password for the next AddSourceFilter's server,
+    // handed to its source element as properties (a URL keeps none).
+    void SetSourceCredentials(const Credentials& credentials) { m_sourceCredentials = credentials; }
+    const Credentials& SourceCredentials() const { return m_sourceCredentials; }
 
     // Pictures shown and the first fault, from the graph's creation on. The
     // graph's objects report into it; others may keep it after the graph is
@@ -147,6 +155,7 @@ class Graph {
 
   private:
     const std::shared_ptr<StreamHealth> m_health = std::make_shared<StreamHealth>();
+    Credentials m_sourceCredentials;
 };
 using GraphPtr = std::shared_ptr<Graph>;
 

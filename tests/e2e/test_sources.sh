@@ -10,11 +10,11 @@ e2e_start_display 1920x1200
 e2e_prepare_home
 
 list_row() { echo 70 $((142 + 23 * $1)); }
-type_choice=(104 416)
-address_field=(104 471)
-channel_field=(45 526)
-browse_button=(144 526)
-apply_button=(56 569)
+type_choice=(104 398)
+address_field=(104 453)
+channel_field=(45 508)
+browse_button=(144 508)
+apply_button=(56 601)
 
 source_line() { printf '%8d %8d %8d %8d %8d %100s\n' "$1" "$2" "$3" "$3" "$3" "$4"; }
 

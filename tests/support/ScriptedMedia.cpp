@@ -127,6 +127,13 @@ class ScriptedDeviceControl : public media::DeviceSourceControl {
         m_context->log->Add("SetWindow(" + std::to_string(window) + ")");
         return 0;
     }
+    // The double records the password too: tests check what was handed.
+    int32_t SetCredentials(const Credentials& credentials) override
+    {
+        m_context->log->Add("SetCredentials(" + credentials.user + "," + credentials.password +
+                            ")");
+        return 0;
+    }
     int32_t SetMode(int32_t mode) override
     {
         m_context->log->Add("SetMode(" + std::to_string(mode) + ")");
@@ -283,7 +290,12 @@ class ScriptedGraph : public media::Graph {
     Result AddSourceFilter(const std::string& pathOrUrl, const std::string& name,
                            media::FilterPtr& filter) override
     {
-        m_context->log->Add("AddSourceFilter(" + pathOrUrl + "," + name + ")");
+        const Credentials& credentials = SourceCredentials();
+        m_context->log->Add("AddSourceFilter(" + pathOrUrl + "," + name +
+                            (credentials.Empty()
+                                 ? std::string()
+                                 : "," + credentials.user + ":" + credentials.password) +
+                            ")");
         if (m_context->script.addSourceFilterGivesFilter)
             filter = std::make_shared<ScriptedFilter>(m_context, "source");
         return m_context->script.addSourceFilter;

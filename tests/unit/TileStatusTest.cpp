@@ -264,8 +264,10 @@ TEST(TileCaption, AgesLabelsAndLogLines)
     EXPECT_EQ(FormatAge(-5s), "0:00");
 
     EXPECT_EQ(TileLabel(7, 2, "10.0.0.7"), "Source 7 \xC2\xB7 Axis (camera) \xC2\xB7 10.0.0.7");
+    // A stream URL's address is a URL without its scheme: its password is
+    // hidden too.
     EXPECT_EQ(TileLabel(3, 18, "u:pw@10.0.0.3"),
-              "Source 3 \xC2\xB7 Stream URL \xC2\xB7 u:pw@10.0.0.3");
+              "Source 3 \xC2\xB7 Stream URL \xC2\xB7 u:***@10.0.0.3");
     EXPECT_EQ(TileLabel(4, 18, "rtsp://u:pw@cam/x"),
               "Source 4 \xC2\xB7 Stream URL \xC2\xB7 rtsp://u:***@cam/x");
 
