@@ -31,6 +31,7 @@
 #include "playback/IPPanel.wx.h"
 #include "sources/SourceTable.h"
 #include "support/LoopbackPeers.h"
+#include "BenchApplication.h"
 #include "support/TempDir.h"
 #include "tests/gui/ChoicePick.h"
 #include "tests/gui/LoopGapMeter.h"
@@ -117,37 +118,11 @@ double Max(const std::vector<double>& values)
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const char* root = std::getenv("PXW_SOURCE_DIR");
-    if (!root) {
-        std::fprintf(stderr, "bench_clear_stall: set PXW_SOURCE_DIR to the source tree\n");
-        return 2;
-    }
-
     pxwtest::TempDir temp;
-    const std::string work = temp.path() + "/work";
-    std::filesystem::create_directories(temp.path() + "/config/pxw-manager");
-    setenv("XDG_CONFIG_HOME", (temp.path() + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (temp.path() + "/data").c_str(), 1);
-    const std::string prepare = "bash '" + std::string(root) + "/scripts/prepare-workdir' '" +
-                                root + "/resources' '" + work + "' >/dev/null";
-    if (std::system(prepare.c_str()) != 0 || chdir(work.c_str()) != 0) {
-        std::fprintf(stderr, "bench_clear_stall: cannot prepare %s\n", work.c_str());
-        return 2;
-    }
     // One monitor of the whole screen, so the wall's windows are shown.
-    pxwtest::WriteWholeFile(temp.path() + "/config/pxw-manager/pxw-manager.conf",
-                            "[SOFTWARE/Ostrel/PXW]\nStartupMode=0\nPXWMode=0\nLayout=0\n"
-                            "Width=1920\nHeight=1200\n");
-
-    int wxArgc = 1;
-    char name[] = "pxw-manager";
-    char* wxArgvStorage[] = {name, nullptr};
-    char** wxArgv = wxArgvStorage;
-    PrepareProcess(&wxArgc, &wxArgv);
-    if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "bench_clear_stall: cannot start the application (no display?)\n");
+    if (!StartBenchApplication("bench_clear_stall", temp,
+                               "StartupMode=0\nPXWMode=0\nLayout=0\nWidth=1920\nHeight=1200\n"))
         return 2;
-    }
     RunLoop(milliseconds(500));
 
     using pxwtest::Hang;

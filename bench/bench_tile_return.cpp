@@ -33,6 +33,7 @@
 #include "playback/IPPanel.wx.h"
 #include "sources/SourceTable.h"
 #include "support/ChildProcess.h"
+#include "BenchApplication.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -126,36 +127,9 @@ int main(int argc, char** argv)
 {
     const int shortRuns = argc > 1 ? std::max(0, std::atoi(argv[1])) : 5;
     const int longRuns = argc > 2 ? std::max(0, std::atoi(argv[2])) : 2;
-    const char* root = std::getenv("PXW_SOURCE_DIR");
-    if (!root) {
-        std::fprintf(stderr, "bench_tile_return: set PXW_SOURCE_DIR to the source tree\n");
-        return 2;
-    }
-
     pxwtest::TempDir temp;
-    const std::string work = temp.path() + "/work";
-    std::filesystem::create_directories(temp.path() + "/config/pxw-manager");
-    setenv("XDG_CONFIG_HOME", (temp.path() + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (temp.path() + "/data").c_str(), 1);
-    setenv("XDG_STATE_HOME", (temp.path() + "/state").c_str(), 1);
-    const std::string prepare = "bash '" + std::string(root) + "/scripts/prepare-workdir' '" +
-                                root + "/resources' '" + work + "' >/dev/null";
-    if (std::system(prepare.c_str()) != 0 || chdir(work.c_str()) != 0) {
-        std::fprintf(stderr, "bench_tile_return: cannot prepare %s\n", work.c_str());
+    if (!StartBenchApplication("bench_tile_return", temp, "StartupMode=0\nPXWMode=0\n"))
         return 2;
-    }
-    pxwtest::WriteWholeFile(temp.path() + "/config/pxw-manager/pxw-manager.conf",
-                            "[SOFTWARE/Ostrel/PXW]\nStartupMode=0\nPXWMode=0\n");
-
-    int wxArgc = 1;
-    char name[] = "pxw-manager";
-    char* wxArgvStorage[] = {name, nullptr};
-    char** wxArgv = wxArgvStorage;
-    PrepareProcess(&wxArgc, &wxArgv);
-    if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "bench_tile_return: cannot start the application (no display?)\n");
-        return 2;
-    }
     RunLoop(milliseconds(500));
     if (g_panels.empty()) {
         std::fprintf(stderr, "bench_tile_return: the workspace has no panel\n");
