@@ -61,8 +61,9 @@ class CredentialsRoad : public ::testing::Test {
         p.graph->AddFilter(p.source, "Ostrel Source");
         auto control = p.source->QueryDeviceSourceControl();
         ASSERT_EQ(0, control->SetMode(1));
-        if (!credentials.Empty())
+        if (!credentials.Empty()) {
             ASSERT_EQ(0, control->SetCredentials(credentials));
+        }
         if (control->Connect(inet_addr("127.0.0.1"), port, code, 1) != 0)
             return;
         control->SetWindow(window.Id());
@@ -151,8 +152,9 @@ TEST_F(CredentialsRoad, RightCredentialsPlayWrongOrMissingOnesAreUnauthorised)
                 auto fault = mediatest::WaitForFault(p.graph, 10s);
                 ASSERT_TRUE(fault);
                 EXPECT_EQ(StreamFault::Unauthorised, fault->fault) << fault->detail;
-                if (!login.credentials.password.empty())
+                if (!login.credentials.password.empty()) {
                     EXPECT_EQ(std::string::npos, fault->detail.find(login.credentials.password));
+                }
             }
             p.Teardown(true);
             window.Clear();

@@ -65,9 +65,11 @@ TEST(CredentialsHandOver, EveryRoadGetsThemAsPropertiesNotInTheUrl)
         const auto calls = h.Calls();
         EXPECT_TRUE(h.Called(c.expectedCall)) << c.name;
         // No address handed to the framework holds a password.
-        for (const std::string& call : calls)
-            if (call.rfind("AddSourceFilter(", 0) == 0 && c.entry.type != SourceTypeLocalFile)
+        for (const std::string& call : calls) {
+            if (call.rfind("AddSourceFilter(", 0) == 0 && c.entry.type != SourceTypeLocalFile) {
                 EXPECT_EQ(std::string::npos, call.find('@')) << c.name << ": " << call;
+            }
+        }
     }
 }
 
