@@ -5,15 +5,19 @@
 // working directory laid out from the resources, the given settings, the
 // toolkit and the main window.
 
+#include <wx/evtloop.h>
 #include <wx/wx.h>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "app/Globals.wx.h"
 #include "app/OstrelApp.wx.h"
 #include "support/TempDir.h"
 
@@ -51,4 +55,31 @@ inline bool StartBenchApplication(const char* program, const pxwtest::TempDir& t
         return false;
     }
     return true;
+}
+
+// Runs the event loop (timers, posted calls, idle) for `duration`, or until
+// `done` holds (looked at every 10 ms).
+inline void RunLoop(std::chrono::milliseconds duration, const std::function<bool()>& done = {})
+{
+    wxGUIEventLoop loop;
+    wxTimer stop, poll;
+    stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (done && done())
+            loop.Exit();
+    });
+    stop.StartOnce(int(duration.count()));
+    poll.Start(10);
+    loop.Run();
+}
+
+// A click on a button of the main window, as the toolkit sends it.
+inline void Click(const char* id)
+{
+    wxWindow* control = FindMainWindowControl(id);
+    if (!control)
+        return;
+    wxCommandEvent event(wxEVT_BUTTON, control->GetId());
+    event.SetEventObject(control);
+    control->GetEventHandler()->ProcessEvent(event);
 }

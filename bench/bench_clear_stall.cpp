@@ -45,22 +45,6 @@ using std::chrono::milliseconds;
 constexpr int kPanels = 16;
 constexpr int kLayout4x4 = 6;
 
-// Runs the event loop (timers, posted calls, idle) for `duration`, or until
-// `done` holds.
-void RunLoop(milliseconds duration, const std::function<bool()>& done = {})
-{
-    wxGUIEventLoop loop;
-    wxTimer stop, poll;
-    stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
-    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (done && done())
-            loop.Exit();
-    });
-    stop.StartOnce(int(duration.count()));
-    poll.Start(20);
-    loop.Run();
-}
-
 // The longest loop gap over 200 ms of loop, `action` run from the loop as a
 // click is, and 300 ms more (a null action measures the idle loop).
 double MeasureGap(const std::function<void()>& action)
@@ -73,16 +57,6 @@ double MeasureGap(const std::function<void()>& action)
     RunLoop(milliseconds(300));
     meter.Stop();
     return meter.LongestMs();
-}
-
-void Click(const char* id)
-{
-    wxWindow* control = FindMainWindowControl(id);
-    if (!control)
-        return;
-    wxCommandEvent event(wxEVT_BUTTON, control->GetId());
-    event.SetEventObject(control);
-    control->GetEventHandler()->ProcessEvent(event);
 }
 
 void SelectChoice(const char* id, int index)

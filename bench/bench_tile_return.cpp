@@ -45,30 +45,6 @@ using std::chrono::seconds;
 constexpr int kCamera = 0;
 constexpr const char* kColour = "0xff00ff00";
 
-void RunLoop(milliseconds duration, const std::function<bool()>& done = {})
-{
-    wxGUIEventLoop loop;
-    wxTimer stop, poll;
-    stop.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { loop.Exit(); });
-    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (done && done())
-            loop.Exit();
-    });
-    stop.StartOnce(int(duration.count()));
-    poll.Start(10);
-    loop.Run();
-}
-
-void Click(const char* id)
-{
-    wxWindow* control = FindMainWindowControl(id);
-    if (!control)
-        return;
-    wxCommandEvent event(wxEVT_BUTTON, control->GetId());
-    event.SetEventObject(control);
-    control->GetEventHandler()->ProcessEvent(event);
-}
-
 std::string ServerPath()
 {
     if (const char* path = std::getenv("PXW_RTSP_TEST_SERVER"))
