@@ -56,12 +56,13 @@ wxBEGIN_EVENT_TABLE(ApplicationFrame, wxFrame)
     EVT_CHOICE(XRCID(control::kSetupMode), ApplicationFrame::OnSetupMode)
     EVT_BUTTON(XRCID(control::kHelp), ApplicationFrame::OnHelp)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-namespace {
+    namespace
+{
 
-constexpr int kFixedWidth = 900;
-constexpr int kFixedHeight = 750;
+    constexpr int kFixedWidth = 900;
+    constexpr int kFixedHeight = 750;
 
 } // namespace
 
@@ -69,6 +70,8 @@ ApplicationFrame::ApplicationFrame(wxWindow* parent, wxWindowID id, const wxStri
                                    const wxPoint& pos, const wxSize& size, long style)
     : wxFrame(parent, id, title, pos, size, style | wxSTAY_ON_TOP)
 {
+    // Drags are cancelled and the size kept from the idle handler.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     wxIcon icon;
     if (wxFileExists("ostrel.ico") && icon.LoadFile("ostrel.ico", wxBITMAP_TYPE_ICO))
         SetIcon(icon);

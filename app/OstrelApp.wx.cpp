@@ -174,6 +174,13 @@ void SelectFirstEntry(const char* name)
 bool OstrelApp::OnInit()
 {
     EndOnTerminationSignals(*this);
+    // After every batch of events the toolkit walks every window for idle
+    // and update-UI handling. With a wall of tiles that is hundreds of
+    // windows, dozens of times a second, for two handlers: only the windows
+    // that ask for idle events get them, and no window here uses update-UI
+    // events.
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
     wxXmlResource::Get()->InitAllHandlers();
     wxInitAllImageHandlers();
     wxXmlResource::Get()->Load("PXWDemo_wdr.xrc");

@@ -70,6 +70,8 @@ wxGLCanvasSubClass::wxGLCanvasSubClass(IPPanel* ownerPanel)
                  0, "GLCanvas"),
       m_ownerPanel(ownerPanel), m_context(std::make_unique<wxGLContext>(this)), m_frameTimer(this)
 {
+    // Frames are drawn from the idle handler.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     m_frameTimer.Start(static_cast<int>(FramePacer::kFramePeriod.count()));
 }
 

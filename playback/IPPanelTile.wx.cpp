@@ -37,7 +37,10 @@ std::string IPPanel::TileName() const
         const long number = at == g_panels.end() ? 0 : std::distance(g_panels.begin(), at) + 1;
         return "workspace panel " + std::to_string(number);
     }
-    const wxRect r = GetScreenRect();
+    // From the places the toolkit keeps: asking the display where the panel
+    // is would cost a round trip for every line of a wall of tiles.
+    const wxWindow* top = wxGetTopLevelParent(const_cast<IPPanel*>(this));
+    const wxRect r(top ? top->GetPosition() + GetPosition() : GetPosition(), GetSize());
     return "wall window at " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
            std::to_string(r.width) + "x" + std::to_string(r.height);
 }
@@ -74,8 +77,10 @@ void IPPanel::UpdateTile(const TileMoment& now, bool pointed, bool recover)
         if (m_stream->GraphRuns())
             m_tile.GraphRunning(now);
         const std::shared_ptr<media::StreamHealth> health = m_stream->Health();
-        if (health)
+        if (health) {
+            m_tile.Arrivals(now, health->Arrivals());
             ReportTile(m_tile.Pictures(now, health->Frames()));
+        }
         std::optional<media::StreamFaultReport> fault;
         if (health)
             fault = health->Fault();

@@ -65,9 +65,12 @@ int TileMarker::LineCount() const
 void TileMarker::Place()
 {
     const wxSize panel = GetParent()->GetClientSize();
-    SetFont(panel.GetWidth() < kSmallPanelWidth ? m_smallFont : m_font);
-    const int lineHeight = GetCharHeight();
-    const int height = std::min(LineCount() * lineHeight + 2 * kPadding, panel.GetHeight() / 2);
+    const wxFont& font = panel.GetWidth() < kSmallPanelWidth ? m_smallFont : m_font;
+    if (font != GetFont() || m_lineHeight == 0) {
+        SetFont(font);
+        m_lineHeight = GetCharHeight();
+    }
+    const int height = std::min(LineCount() * m_lineHeight + 2 * kPadding, panel.GetHeight() / 2);
     SetSize(0, panel.GetHeight() - height, panel.GetWidth(), std::max(height, 1));
 }
 
@@ -76,6 +79,7 @@ void TileMarker::Present(Tone tone, const wxString& status, const wxString& labe
     if (tone == m_tone && status == m_status && label == m_label)
         return;
     const bool linesChanged = LineCount() != (status.empty() ? 0 : 1) + (label.empty() ? 0 : 1);
+    const bool onlyStatus = tone == m_tone && label == m_label && !linesChanged;
     m_tone = tone;
     m_status = status;
     m_label = label;
@@ -85,6 +89,10 @@ void TileMarker::Present(Tone tone, const wxString& status, const wxString& labe
     }
     if (linesChanged || !IsShown())
         Place();
+    if (onlyStatus && IsShown()) {
+        RefreshRect(wxRect(0, 0, GetClientSize().GetWidth(), kPadding + m_lineHeight), false);
+        return;
+    }
     Show();
     Refresh(false);
 }
@@ -98,6 +106,23 @@ void TileMarker::OnPanelSize(wxSizeEvent& event)
     }
 }
 
+const wxString& TileMarker::Fitted(FittedLine& line, const wxString& text, wxDC& dc, int width)
+{
+    // Measuring text is most of what drawing the strip costs, and a strip
+    // is redrawn every second while it counts: the label, which does not
+    // change, is measured once, and the state only when it changed.
+    if (line.text != text || line.width != width || line.font != dc.GetFont()) {
+        line.text = text;
+        line.width = width;
+        line.font = dc.GetFont();
+        // No glyph of these texts is wider than a line is high: a short text
+        // fits without being measured.
+        const bool fits = static_cast<long>(text.length()) * dc.GetCharHeight() <= width;
+        line.fitted = fits ? text : wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, width);
+    }
+    return line.fitted;
+}
+
 void TileMarker::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
@@ -105,18 +130,21 @@ void TileMarker::OnPaint(wxPaintEvent&)
     dc.SetBackground(wxBrush(ToneColour(m_tone)));
     dc.Clear();
     dc.SetFont(GetFont());
-    const int lineHeight = GetCharHeight();
+    const int lineHeight = m_lineHeight;
     int y = kPadding;
     // The state first: on a strip too low for both lines it is the one shown.
     dc.SetTextForeground(*wxWHITE);
     const int width = size.GetWidth() - 2 * kPadding - 1;
     if (!m_status.empty()) {
-        dc.DrawText(wxControl::Ellipsize(m_status, dc, wxELLIPSIZE_END, width), kPadding + 1, y);
+        dc.DrawText(Fitted(m_fittedStatus, m_status, dc, width), kPadding + 1, y);
         y += lineHeight;
     }
-    if (!m_label.empty() && y < size.GetHeight()) {
+    // A count that ticks redraws its own line only.
+    const bool labelExposed =
+        GetUpdateRegion().Contains(wxRect(0, y, size.GetWidth(), lineHeight)) != wxOutRegion;
+    if (!m_label.empty() && y < size.GetHeight() && labelExposed) {
         dc.SetTextForeground(wxColour(210, 210, 210));
-        dc.DrawText(wxControl::Ellipsize(m_label, dc, wxELLIPSIZE_END, width), kPadding + 1, y);
+        dc.DrawText(Fitted(m_fittedLabel, m_label, dc, width), kPadding + 1, y);
     }
 }
 

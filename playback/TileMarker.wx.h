@@ -33,9 +33,21 @@ class TileMarker : public wxWindow {
     void Place();
     int LineCount() const;
 
+    // A line as drawn: cut to the strip's width with an ellipsis.
+    struct FittedLine {
+        wxString text;
+        int width = -1;
+        wxFont font;
+        wxString fitted;
+    };
+    static const wxString& Fitted(FittedLine& line, const wxString& text, wxDC& dc, int width);
+
     wxFont m_font;
     wxFont m_smallFont;
+    int m_lineHeight = 0; // of the font in use
     Tone m_tone = Tone::Neutral;
     wxString m_status;
     wxString m_label;
+    FittedLine m_fittedStatus;
+    FittedLine m_fittedLabel;
 };

@@ -86,6 +86,7 @@ std::optional<TileTransition> TileStatus::AttemptStarted(const TileMoment& now)
 {
     m_running = false;
     m_pictures = 0;
+    m_arrivals = 0;
     m_attemptStart = now.steady;
     m_lastPicture = now.steady;
     m_lastPictureWall = now.wall;
@@ -111,8 +112,31 @@ std::optional<TileTransition> TileStatus::Pictures(const TileMoment& now, uint64
     m_lastPictureWall = now.wall;
     if (m_state == TileState::Live)
         return std::nullopt;
+    // Pictures still draining from a source that went silent do not make
+    // a stalled tile live again.
+    if (m_state == TileState::Stalled && now.steady - LastSignOfLife() >= m_timings.stallAfter)
+        return std::nullopt;
     m_liveSince = now.steady;
     return Enter(TileState::Live);
+}
+
+void TileStatus::Arrivals(const TileMoment& now, uint64_t total)
+{
+    const bool showing = m_state == TileState::Connecting || m_state == TileState::Live ||
+                         m_state == TileState::Stalled;
+    if (!showing || total <= m_arrivals)
+        return;
+    m_arrivals = total;
+    m_lastArrival = now.steady;
+}
+
+std::chrono::steady_clock::time_point TileStatus::LastSignOfLife() const
+{
+    // Sources that are not counted, and pictures that came later than the
+    // data (a stream's first picture), leave the picture as the sign.
+    if (m_arrivals == 0)
+        return m_lastPicture;
+    return std::min(m_lastPicture, m_lastArrival);
 }
 
 std::optional<TileTransition> TileStatus::Fault(const TileMoment& now,
@@ -155,16 +179,17 @@ milliseconds TileStatus::NextWait(media::StreamFault fault)
 std::optional<TileTransition> TileStatus::Tick(const TileMoment& now)
 {
     const auto sincePicture = duration_cast<milliseconds>(now.steady - m_lastPicture);
+    const auto sinceLife = duration_cast<milliseconds>(now.steady - LastSignOfLife());
     switch (m_state) {
     case TileState::Live:
         if (now.steady - m_liveSince >= m_timings.resetAfterLive)
             m_failures = 0;
-        if (sincePicture >= m_timings.stallAfter)
+        if (sinceLife >= m_timings.stallAfter)
             return Enter(TileState::Stalled);
         return std::nullopt;
     case TileState::Stalled:
-        // The stall began stallAfter after the last picture.
-        if (m_retryable && sincePicture >= m_timings.stallAfter + m_timings.rebuildAfterStall)
+        // The stall began stallAfter after the last sign of life.
+        if (m_retryable && sinceLife >= m_timings.stallAfter + m_timings.rebuildAfterStall)
             return Lost(
                 now, {media::StreamFault::TimedOut, "no new picture for " + Seconds(sincePicture)});
         return std::nullopt;

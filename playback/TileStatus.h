@@ -79,6 +79,10 @@ class TileStatus {
     void GraphRunning(const TileMoment& now);
     // The number of pictures shown since the attempt started.
     std::optional<TileTransition> Pictures(const TileMoment& now, uint64_t total);
+    // How much data the attempt's source delivered (0 where it is not
+    // counted). A live tile whose source went silent is stalled, even while
+    // the pictures already on their way are still shown.
+    void Arrivals(const TileMoment& now, uint64_t total);
     // The attempt failed or its stream was lost.
     std::optional<TileTransition> Fault(const TileMoment& now,
                                         const media::StreamFaultReport& fault);
@@ -111,6 +115,9 @@ class TileStatus {
                                         std::optional<media::StreamFaultReport> reason = {});
     std::optional<TileTransition> Lost(const TileMoment& now, media::StreamFaultReport fault);
     std::chrono::milliseconds NextWait(media::StreamFault fault);
+    // When the stream last showed it is alive: its last picture, or its
+    // source's last data when that came earlier.
+    std::chrono::steady_clock::time_point LastSignOfLife() const;
 
     RecoveryTimings m_timings;
     Random m_random;
@@ -120,6 +127,8 @@ class TileStatus {
     std::optional<media::StreamFaultReport> m_reason;
     int m_failures = 0;
     uint64_t m_pictures = 0;
+    uint64_t m_arrivals = 0;
+    std::chrono::steady_clock::time_point m_lastArrival{};
     std::chrono::steady_clock::time_point m_attemptStart{};
     std::chrono::steady_clock::time_point m_runningSince{};
     std::chrono::steady_clock::time_point m_lastPicture{};

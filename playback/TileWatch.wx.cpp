@@ -15,25 +15,49 @@
 namespace {
 
 // The panel under the pointer, if any: its label is shown while the
-// operator points at it.
-IPPanel* PanelUnderPointer()
-{
-    wxPoint at;
-    for (wxWindow* window = wxFindWindowAtPointer(at); window; window = window->GetParent()) {
-        if (auto* panel = dynamic_cast<IPPanel*>(window))
-            return panel;
-        if (window->IsTopLevel())
-            break;
+// operator points at it. Finding the window under a point asks the display
+// for the place of every window on the way, so it is looked for only when
+// the pointer moved or the panels changed: most of the day the pointer
+// rests, and one question to the display a tick is all a wall costs.
+class PointedPanel {
+  public:
+    IPPanel* Find()
+    {
+        const wxPoint at = wxGetMouseState().GetPosition();
+        if (!m_known || at != m_at) {
+            m_at = at;
+            m_panel = Search();
+            m_known = true;
+        }
+        return m_panel;
     }
-    return nullptr;
-}
+
+    void Forget() { m_known = false; }
+
+  private:
+    static IPPanel* Search()
+    {
+        wxPoint at;
+        for (wxWindow* window = wxFindWindowAtPointer(at); window; window = window->GetParent()) {
+            if (auto* panel = dynamic_cast<IPPanel*>(window))
+                return panel;
+            if (window->IsTopLevel())
+                break;
+        }
+        return nullptr;
+    }
+
+    bool m_known = false;
+    wxPoint m_at;
+    IPPanel* m_panel = nullptr;
+};
 
 class TileTimer : public wxTimer {
   public:
     void Notify() override
     {
         const TileMoment now = TileMoment::Now();
-        IPPanel* pointed = PanelUnderPointer();
+        IPPanel* pointed = pointer.Find();
         const bool recover = RecoverLostStreams();
         // A copy: an update may end a playback, which never adds or removes
         // panels, but the list must not be walked while anything could.
@@ -44,6 +68,7 @@ class TileTimer : public wxTimer {
     }
 
     std::vector<IPPanel*> watched;
+    PointedPanel pointer;
 };
 
 std::unique_ptr<TileTimer>& Timer()
@@ -60,6 +85,7 @@ void WatchTile(IPPanel* panel)
     if (!timer)
         timer = std::make_unique<TileTimer>();
     timer->watched.push_back(panel);
+    timer->pointer.Forget();
     if (!timer->IsRunning())
         timer->Start(kTileWatchPeriodMs);
 }
@@ -69,6 +95,7 @@ void UnwatchTile(IPPanel* panel)
     auto& timer = Timer();
     if (!timer)
         return;
+    timer->pointer.Forget();
     auto& list = timer->watched;
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (*it == panel) {

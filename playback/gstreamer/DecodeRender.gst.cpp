@@ -3,6 +3,8 @@
 #include "playback/gstreamer/DecodeJob.gst.h"
 #include "playback/gstreamer/FileDemux.gst.h"
 #include "playback/gstreamer/GstPin.gst.h"
+#include "playback/gstreamer/GstUserData.gst.h"
+#include "playback/gstreamer/UdpFeed.gst.h"
 
 namespace gstx {
 
@@ -33,6 +35,23 @@ bool StartDecode(const DecodeJobPtr& job, GstElement* pipeline, GstPad* pad)
     return true;
 }
 
+GstPadProbeReturn OnArrival(GstPad*, GstPadProbeInfo*, gpointer data)
+{
+    Unbox<std::shared_ptr<media::StreamHealth>>(data)->CountArrival();
+    return GST_PAD_PROBE_OK;
+}
+
+// What a live source delivers is counted where it enters decoding, unless
+// its source counts the data as it arrives.
+void CountArrivals(GstPad* pad, const std::shared_ptr<media::StreamHealth>& health)
+{
+    if (health)
+        AddProbeOwned(pad,
+                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
+                                                   GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                      OnArrival, health);
+}
+
 } // namespace
 
 media::Result RenderPad(const std::shared_ptr<GraphState>& graph, GstPad* pad)
@@ -47,9 +66,12 @@ media::Result RenderPad(const std::shared_ptr<GraphState>& graph, GstPad* pad)
         std::lock_guard<std::mutex> lock(graph->mutex);
         errorsBefore = graph->errorCount;
     }
-    bool started = ReadsAtRandom(pad) ? StartFileDecode(job, pad) : StartDecode(job, pipeline, pad);
+    const bool live = !ReadsAtRandom(pad);
+    bool started = live ? StartDecode(job, pipeline, pad) : StartFileDecode(job, pad);
     if (!started)
         return media::Result::Failed;
+    if (live && !CountFeedArrivals(pipeline, graph->health))
+        CountArrivals(pad, graph->health);
     ReleasePin(pad);
     if (!graph->EnsureStreaming())
         return media::Result::Failed;

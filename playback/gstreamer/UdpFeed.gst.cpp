@@ -1,6 +1,8 @@
 #include "playback/gstreamer/UdpFeed.gst.h"
 
 #include "playback/gstreamer/BusWatch.gst.h"
+#include "playback/gstreamer/GstIterate.gst.h"
+#include "playback/gstreamer/GstUserData.gst.h"
 #include "playback/gstreamer/NetworkSource.gst.h"
 
 #include <gio/gio.h>
@@ -8,6 +10,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -23,6 +26,32 @@ namespace {
 constexpr guint64 kFeedQueueBytes = 8 * 1024 * 1024;
 
 constexpr const char* kLogDomain = "pxw-manager";
+
+// Marks a feed's source and holds the health its arrivals are counted
+// into, once a graph asked for that. Set once on the worker thread, read by
+// the receiver's thread.
+struct FeedHealth {
+    std::shared_ptr<media::StreamHealth> owner;
+    std::atomic<media::StreamHealth*> health{nullptr};
+};
+const StaticQuark kFeedQuark("pxw-udp-feed");
+
+bool CountFeedsWithin(GstElement* bin, const std::shared_ptr<media::StreamHealth>& health)
+{
+    bool found = false;
+    ForEachElement(GST_BIN(bin), [&](GstElement* element) {
+        if (FeedHealth* feed = AttachedTo<FeedHealth>(element, kFeedQuark.Get())) {
+            if (!feed->health.load(std::memory_order_acquire)) {
+                feed->owner = health;
+                feed->health.store(health.get(), std::memory_order_release);
+            }
+            found = true;
+        } else if (GST_IS_BIN(element) && CountFeedsWithin(element, health)) {
+            found = true;
+        }
+    });
+    return found;
+}
 
 int ReceiveBufferOf(GstElement* udpSource)
 {
@@ -148,8 +177,12 @@ void UdpReceiver::HandOut(GstBuffer* datagram)
     {
         // Never blocks: a feed whose queue is full drops its oldest data.
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (const ElementRef& feed : m_feeds)
+        for (const ElementRef& feed : m_feeds) {
+            if (const FeedHealth* counted = AttachedTo<FeedHealth>(feed.get(), kFeedQuark.Get()))
+                if (media::StreamHealth* health = counted->health.load(std::memory_order_acquire))
+                    health->CountArrival();
             gst_app_src_push_buffer(GST_APP_SRC(feed.get()), gst_buffer_ref(shared));
+        }
     }
     gst_buffer_unref(shared);
 }
@@ -186,6 +219,8 @@ std::unique_ptr<UdpFeed> UdpFeed::Open(const std::string& uri, bool anyInterface
 {
     ElementRef udpSource = MakeElement("udpsrc");
     ElementRef source = MakeFeedSource(caps);
+    if (source)
+        AttachNew<FeedHealth>(source.get(), kFeedQuark.Get());
     if (!udpSource || !source)
         return nullptr;
     GError* raw = nullptr;
@@ -230,6 +265,11 @@ UdpFeed::UdpFeed(std::shared_ptr<UdpReceiver> receiver, ElementRef source)
 UdpFeed::~UdpFeed()
 {
     m_receiver->Remove(m_source.get());
+}
+
+bool CountFeedArrivals(GstElement* pipeline, const std::shared_ptr<media::StreamHealth>& health)
+{
+    return health && CountFeedsWithin(pipeline, health);
 }
 
 } // namespace gstx

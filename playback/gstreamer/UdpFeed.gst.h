@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/gstreamer/GstRef.gst.h"
+#include "playback/media/StreamHealth.h"
 
 #include <memory>
 #include <string>
@@ -45,5 +46,11 @@ class UdpFeed {
     std::shared_ptr<UdpReceiver> m_receiver;
     ElementRef m_source;
 };
+
+// Counts every datagram that reaches a feed inside `pipeline` into
+// `health`, as it arrives: the feed's queue and the stream's own delay hold
+// about a second of data that is still shown after its sender went silent.
+// False when the pipeline holds no feed. Worker thread, once per graph.
+bool CountFeedArrivals(GstElement* pipeline, const std::shared_ptr<media::StreamHealth>& health);
 
 } // namespace gstx

@@ -187,7 +187,38 @@ std::shared_ptr<VideoRenderer> VideoRenderer::Create()
         return nullptr;
     std::shared_ptr<VideoRenderer> renderer(new VideoRenderer(bin, sink));
     renderer->GuardSink();
+    // The bin sleeps until a stream reaches it: an X image sink opens a
+    // connection to the display, with a thread polling it, as soon as it is
+    // readied or handed a window. A wall of cameras that do not answer
+    // builds a renderer for every attempt, and none of them ever draws.
+    gst_element_set_locked_state(bin.get(), TRUE);
+    ConnectOwned(ghost, "linked", G_CALLBACK(OnRendererLinked),
+                 std::weak_ptr<VideoRenderer>(renderer));
     return renderer;
+}
+
+void VideoRenderer::OnRendererLinked(GstPad*, GstPad*, gpointer data)
+{
+    if (const auto renderer = Unbox<std::weak_ptr<VideoRenderer>>(data).lock())
+        renderer->Wake();
+}
+
+void VideoRenderer::Wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_awake.load(std::memory_order_relaxed))
+            return;
+        // The window the renderer was given, or the spare one it was told
+        // to draw into instead.
+        const auto window = reinterpret_cast<guintptr>(
+            g_object_get_qdata(G_OBJECT(m_sink.get()), kWindowQuark.Get()));
+        if (window)
+            gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(m_sink.get()), window);
+        m_awake.store(true, std::memory_order_release);
+    }
+    gst_element_set_locked_state(m_bin.get(), FALSE);
+    gst_element_sync_state_with_parent(m_bin.get());
 }
 
 void VideoRenderer::GuardSink()
@@ -237,7 +268,8 @@ media::Result VideoRenderer::SetVideoClippingWindow(media::NativeWindow window)
         return media::Result::Failed;
     g_object_set_qdata(G_OBJECT(m_sink.get()), kWindowQuark.Get(),
                        reinterpret_cast<gpointer>(window));
-    gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(m_sink.get()), window);
+    if (Awake())
+        gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(m_sink.get()), window);
     m_picture.store(Picture::Window, std::memory_order_release);
     return media::Result::Ok;
 }
@@ -253,7 +285,7 @@ void VideoRenderer::DetachVideoWindow(media::NativeWindow spare)
     m_picture.store(Picture::Detached, std::memory_order_release);
     g_object_set_qdata(G_OBJECT(m_sink.get()), kWindowQuark.Get(),
                        reinterpret_cast<gpointer>(spare));
-    if (hadWindow && spare != 0)
+    if (hadWindow && spare != 0 && Awake())
         gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(m_sink.get()), spare);
 }
 
@@ -264,7 +296,7 @@ media::Result VideoRenderer::SetVideoPosition(const media::Rect&)
 
 void VideoRenderer::RepaintVideo()
 {
-    if (PictureState() == Picture::Window)
+    if (PictureState() == Picture::Window && Awake())
         gst_video_overlay_expose(GST_VIDEO_OVERLAY(m_sink.get()));
 }
 

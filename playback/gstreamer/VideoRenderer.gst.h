@@ -59,15 +59,25 @@ class VideoRenderer : public GstFilterBase,
     enum class Picture { NoWindow, Window, Detached };
     Picture PictureState() const { return m_picture.load(std::memory_order_acquire); }
 
+    // Whether a stream has reached the renderer: until then its bin stays in
+    // the null state whatever its graph does, and its sink has neither a
+    // display connection nor a window.
+    bool Awake() const { return m_awake.load(std::memory_order_acquire); }
+
   private:
     VideoRenderer(ElementRef bin, ElementRef sink) : m_bin(std::move(bin)), m_sink(std::move(sink))
     {
     }
     void GuardSink();
+    // A stream was linked to the bin: the sink takes its window and the bin
+    // follows its graph's state from now on. Any thread.
+    void Wake();
+    static void OnRendererLinked(GstPad* pad, GstPad* peer, gpointer data);
 
     ElementRef m_bin;
     ElementRef m_sink;
     std::atomic<Picture> m_picture{Picture::NoWindow};
+    std::atomic<bool> m_awake{false};
     // Read once a picture; the healths it ever pointed to are kept in
     // m_healths (guarded by m_mutex) as long as the renderer lives, so a
     // picture counted while the renderer moves to another graph still

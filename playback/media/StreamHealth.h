@@ -41,6 +41,11 @@ class StreamHealth {
     // One picture reached the renderer. Streaming thread, once per picture.
     void CountFrame() noexcept { m_frames.fetch_add(1, std::memory_order_relaxed); }
     uint64_t Frames() const noexcept { return m_frames.load(std::memory_order_relaxed); }
+    // Data arrived from a live source, before it was decoded. A stream holds
+    // up to a second of pictures on their way to the screen (a transport
+    // stream's muxing delay): a source that went silent shows here first.
+    void CountArrival() noexcept { m_arrivals.fetch_add(1, std::memory_order_relaxed); }
+    uint64_t Arrivals() const noexcept { return m_arrivals.load(std::memory_order_relaxed); }
 
     // Keeps the first fault reported; later ones are ignored (a stream that
     // failed usually fails again on the way down).
@@ -49,6 +54,7 @@ class StreamHealth {
 
   private:
     std::atomic<uint64_t> m_frames{0};
+    std::atomic<uint64_t> m_arrivals{0};
     mutable std::mutex m_mutex;
     std::optional<StreamFaultReport> m_fault;
 };

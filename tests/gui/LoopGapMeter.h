@@ -3,28 +3,38 @@
 // Measures how long the user interface stops: a 10 ms timer records the
 // longest time between two of its ticks. A tick is one turn of the event loop
 // that found the timer due, so a handler that blocks the loop shows as a long
-// gap. Used by the stall test and the stall benchmark alike.
+// gap. Used by the stall test, the load test and the stall benchmark alike.
+//
+// The timer is a main-loop timeout of its own, not a wxTimer: every wxTimer
+// tick makes the toolkit walk all windows for idle processing afterwards,
+// and a hundred of those a second would weigh on what the tests measure.
 
-#include <wx/timer.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <chrono>
 
-class LoopGapMeter : public wxTimer {
+class LoopGapMeter {
   public:
     using Clock = std::chrono::steady_clock;
 
+    LoopGapMeter() = default;
+    LoopGapMeter(const LoopGapMeter&) = delete;
+    LoopGapMeter& operator=(const LoopGapMeter&) = delete;
+    ~LoopGapMeter() { Stop(); }
+
     void Begin()
     {
+        Stop();
         m_last = Clock::now();
         m_longest = Clock::duration::zero();
-        Start(10);
+        m_source = g_timeout_add(10, &LoopGapMeter::OnTick, this);
     }
-    void Notify() override
+    void Stop()
     {
-        const auto now = Clock::now();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
+        if (m_source != 0)
+            g_source_remove(m_source);
+        m_source = 0;
     }
     double LongestMs() const
     {
@@ -32,6 +42,16 @@ class LoopGapMeter : public wxTimer {
     }
 
   private:
+    static gboolean OnTick(gpointer data)
+    {
+        auto* meter = static_cast<LoopGapMeter*>(data);
+        const auto now = Clock::now();
+        meter->m_longest = std::max(meter->m_longest, now - meter->m_last);
+        meter->m_last = now;
+        return G_SOURCE_CONTINUE;
+    }
+
+    guint m_source = 0;
     Clock::time_point m_last;
     Clock::duration m_longest{};
 };

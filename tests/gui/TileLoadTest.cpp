@@ -127,7 +127,9 @@ TEST_F(TileLoadTest, WallOfDeadCamerasRetriesWithoutLoadingTheProgram)
             if (tile->Tile().State() == TileState::Retrying)
                 ++retryingSeen[tile];
     });
-    look.Start(100);
+    // Seldom: the test's own look at the tiles is part of what the process
+    // spends, and a tile waits seconds for its next attempt.
+    look.Start(500);
     const double cpuBefore = pxwtest::SelfCpuSeconds();
     const auto start = Clock::now();
     RunLoop(std::chrono::seconds(60));

@@ -18,9 +18,9 @@ struct RoadCase {
     Road road;
     int32_t type;
     // From the kill to the marker: 2 s, a tick of the tile timer and a loaded
-    // machine's delay. A transport stream over UDP has no connection to lose:
-    // its tile stalls 2 s after the last picture, and the pictures already
-    // inside the graph (about a second of them) still come after the kill.
+    // machine's delay. A transport stream over UDP has no connection to lose
+    // and still shows about a second of pictures after the kill: its tile is
+    // marked when the data stops, like every other.
     int markWithinMs = 2000 + 250 + 250;
 };
 
@@ -32,7 +32,7 @@ void PrintTo(const RoadCase& c, std::ostream* out)
 const RoadCase kRoads[] = {
     {"RtspDevice", Road::Rtsp, kRtspDevice},
     {"MjpegDevice", Road::Mjpeg, kMjpegDevice},
-    {"TsOverUdp", Road::UdpTs, kTsDevice, 2000 + 250 + 1250},
+    {"TsOverUdp", Road::UdpTs, kTsDevice},
     {"AxrtpuUrl", Road::Rtsp, kUrlRoad},
 };
 

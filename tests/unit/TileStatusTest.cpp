@@ -164,6 +164,55 @@ TEST(TileStatus, EventsLeadFromStateToState)
              t.Clear(c.now);
          },
          TileState::Empty},
+        // A transport stream shows its pictures about a second after their
+        // data came: the source's silence marks the tile while the last
+        // pictures still drain.
+        {"a silent source stalls the tile while its last pictures drain", true,
+         [](TileStatus& t, FakeClock& c) {
+             MakeLive(t, c, true);
+             t.Arrivals(c.now, 100);
+             for (uint64_t n = 2; n <= 8; ++n) {
+                 t.Pictures(c.Advance(250ms), n);
+                 t.Tick(c.now);
+             }
+         },
+         TileState::Stalled},
+        {"drained pictures do not make it live again", true,
+         [](TileStatus& t, FakeClock& c) {
+             MakeLive(t, c, true);
+             t.Arrivals(c.now, 100);
+             t.Tick(c.Advance(1750ms));
+             t.Pictures(c.Advance(100ms), 2);
+         },
+         TileState::Stalled},
+        {"data again and a picture: live", true,
+         [](TileStatus& t, FakeClock& c) {
+             MakeLive(t, c, true);
+             t.Arrivals(c.now, 100);
+             t.Tick(c.Advance(1750ms));
+             t.Arrivals(c.Advance(100ms), 101);
+             t.Pictures(c.now, 2);
+         },
+         TileState::Live},
+        {"data that keeps coming with pictures: live", true,
+         [](TileStatus& t, FakeClock& c) {
+             MakeLive(t, c, true);
+             for (uint64_t n = 2; n <= 20; ++n) {
+                 t.Arrivals(c.Advance(250ms), n * 10);
+                 t.Pictures(c.now, n);
+                 t.Tick(c.now);
+             }
+         },
+         TileState::Live},
+        {"a silent source is lost 5 s after its stall", true,
+         [](TileStatus& t, FakeClock& c) {
+             MakeLive(t, c, true);
+             t.Arrivals(c.now, 100);
+             t.Pictures(c.Advance(900ms), 2); // the last drained picture
+             t.Tick(c.Advance(850ms));        // stalled: 1.75 s since data
+             t.Tick(c.Advance(5000ms));
+         },
+         TileState::Retrying},
     };
     for (const Case& c : cases) {
         FakeClock clock;
