@@ -29,6 +29,7 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -93,6 +94,7 @@ class WallTrace {
     void BeginWindow()
     {
         const GstClockTime now = Now();
+        m_windowStart = now;
         for (auto& record : Records()) {
             std::lock_guard<std::mutex> lock(record->mutex);
             record->windowStart = now;
@@ -106,6 +108,7 @@ class WallTrace {
     std::vector<TileFigures> EndWindow()
     {
         const GstClockTime now = Now();
+        m_windowStart = GST_CLOCK_TIME_NONE;
         std::vector<TileFigures> figures;
         for (auto& record : Records()) {
             std::lock_guard<std::mutex> lock(record->mutex);
@@ -372,6 +375,7 @@ class WallTrace {
         if (GST_IS_BASE_SINK(element) && GST_IS_VIDEO_OVERLAY(element)) {
             auto record = std::make_shared<SinkRecord>();
             gst_segment_init(&record->segment, GST_FORMAT_UNDEFINED);
+            record->windowStart = self->m_windowStart.load();
             self->Add(record);
             g_object_weak_ref(
                 G_OBJECT(element),
@@ -405,6 +409,9 @@ class WallTrace {
 
     std::mutex m_mutex;
     std::vector<std::shared_ptr<SinkRecord>> m_records;
+    // The open window's start; a sink made during it is measured from its
+    // start too.
+    std::atomic<GstClockTime> m_windowStart{GST_CLOCK_TIME_NONE};
     friend struct WallTraceTracer;
 };
 

@@ -4,22 +4,29 @@
 // of the clip server (scripts/peers/rtsp-clip-server.c): each a 1920x1080
 // main stream and a 640x360 sub-stream, H.264 at 25 fps, configured as a
 // device type whose protocol entry has a main and a sub-stream template.
-// Sections, each printed next to its reference from the same run:
+// Sections, in the order they run, each printed next to its reference from
+// the same run:
 //   floor     the decode floor: CPU of `filesrc ! qtdemux ! h264parse !
 //             avdec_h264 max-threads=1 ! fakesink sync=true` (one thread, no
 //             queue, synced) for sixteen sub clips and for one main clip, and
 //             of sixteen bare RTSP decodes of the sub-streams (rtspsrc !
 //             depay ! parse ! decoder ! fakesink, no program around them)
-//   wall      16 wall windows of 480x300 (4x4 on 1920x1200): process CPU,
-//             pictures per tile per second, lag; ratio to the bare decodes
-//             and to the floor
+//   substream 16 wall windows of 480x300 (4x4 on 1920x1200) with the
+//             sub-stream as each camera's only stream: what the wall costs
+//             once small tiles choose the sub-stream, without any switching
+//             (and a check of the figures on a wall that keeps up)
+//   single    one camera's main stream in one 1920x1200 tile
+//   wall      16 wall windows of 480x300 of cameras with a main and a
+//             sub-stream template: process CPU, pictures per tile per
+//             second, lag; ratio to the bare decodes and to the floor
 //   maximise  one wall window maximised, then a 1x1 layout: time to the
 //             first picture of the main stream
 //   covered   a 4x4 wall fully covered by the main window vs in view (the
 //             main window is 900x750, so this wall is 880x720)
 //   main      the 16 cameras without sub-stream templates: after a minute,
 //             every tile's lag, pictures per tile, the longest event-loop gap
-//   single    one camera's main stream in one 1920x1200 tile
+// Before each section the graphs of the one before are waited for until
+// they are gone (up to 40 s), so no section pays for the one before.
 //   xvfb-run ... bench/bench_wall1080 [SECTION...]   (default: all)
 // Usually run through scripts/bench-wall1080, which makes the clips and
 // starts the display. $PXW_BENCH_CLIPS: the clips (wall-main-1920x1080.mp4,
@@ -178,12 +185,24 @@ wxChoice* Choice(const char* id)
     return dynamic_cast<wxChoice*>(FindMainWindowControl(id));
 }
 
-void WriteProtocols(bool withSub)
+enum class Streams { MainAndSub, MainOnly, SubOnly };
+
+void WriteProtocols(Streams streams)
 {
     std::ofstream out("protocols.txt", std::ios::trunc);
-    out << "# Cameras of the wall benchmark: the clip server's mounts.\n"
-        << kCameraProtocol << "  rtsp  554  rtsp://{ip}:{port}/cam{channel}/main"
-        << (withSub ? "  rtsp://{ip}:{port}/cam{channel}/sub" : "") << "\n";
+    out << "# Cameras of the wall benchmark: the clip server's mounts.\n" << kCameraProtocol;
+    switch (streams) {
+    case Streams::MainAndSub:
+        out << "  rtsp  554  rtsp://{ip}:{port}/cam{channel}/main  "
+               "rtsp://{ip}:{port}/cam{channel}/sub\n";
+        break;
+    case Streams::MainOnly:
+        out << "  rtsp  554  rtsp://{ip}:{port}/cam{channel}/main\n";
+        break;
+    case Streams::SubOnly:
+        out << "  rtsp  554  rtsp://{ip}:{port}/cam{channel}/sub\n";
+        break;
+    }
 }
 
 void ConfigureCameras(int port)
@@ -207,7 +226,7 @@ GstClockTime AddWall(bench::WallTrace& trace, int layoutEntry, const MonitorRect
     // no section pays for the one before.
     Click("ID_SETUP_CLEAR");
     const auto cleared = Clock::now();
-    RunLoop(milliseconds(20000), [&] { return trace.AliveSinks() == 0; });
+    RunLoop(milliseconds(40000), [&] { return trace.AliveSinks() == 0; });
     if (trace.AliveSinks() > 0 || Clock::now() - cleared > seconds(2))
         std::printf("    (after Clear, the wall's graphs took %.1f s to go; %zu sinks remain)\n",
                     Seconds(Clock::now() - cleared), trace.AliveSinks());
@@ -474,8 +493,9 @@ int main(int argc, char** argv)
         for (int camera = 1; camera <= kCameras; ++camera)
             bare.push_back(bareOf(camera));
         f.bareSub16 = PipelinesCpu(bare, seconds(4), seconds(8), &f.bareSub16Rate);
-        std::printf("    16 x sub clip 640x360:   %.3f  (%.1f pictures/s each; load average %s)\n",
-                    f.floorSub16, f.floorSub16Rate, LoadAverage().c_str());
+        std::printf("    16 x sub clip 640x360:   %.3f  (%.4f a stream; %.1f pictures/s each; load "
+                    "average %s)\n",
+                    f.floorSub16, f.floorSub16 / 16, f.floorSub16Rate, LoadAverage().c_str());
         std::printf("     1 x main clip 1920x1080: %.3f  (%.1f pictures/s); 16 x that = %.3f "
                     "(more than this machine has; computed); main / sub = %.1f\n",
                     f.floorMain1, f.floorMain1Rate, 16 * f.floorMain1,
@@ -495,8 +515,46 @@ int main(int argc, char** argv)
     const MonitorRect screen{0, 0, kScreenWidth, kScreenHeight};
     MainWindowAway();
 
+    if (wanted("substream")) {
+        // What the wall costs when every tile plays the sub-stream (the
+        // device's only template is the sub-stream's): the wall section's
+        // figure once small tiles choose the sub-stream, without switching.
+        WriteProtocols(Streams::SubOnly);
+        std::printf(
+            "\n== 16 wall windows of 480x300 playing the sub-streams as their only stream\n");
+        std::fflush(stdout);
+        AddWall(trace, kLayout4x4, screen);
+        const auto start = Clock::now();
+        RunLoop(milliseconds(15000), AllLive);
+        std::printf("    all 16 tiles live after %.1f s%s\n", Seconds(Clock::now() - start),
+                    AllLive() ? "" : " (NOT all live)");
+        RunLoop(milliseconds(4000));
+        const WallSample sample = MeasureWall(trace, seconds(10));
+        PrintCpu("CPU", sample);
+        std::printf("    ratio to 16 bare sub decodes %.2f (target <= 1.5); to the floor of 16 "
+                    "sub decodes %.2f (target <= 1.25)\n",
+                    sample.cpu / f.bareSub16, sample.cpu / f.floorSub16);
+        PrintTiles(sample);
+        std::fflush(stdout);
+    }
+
+    if (wanted("single")) {
+        WriteProtocols(Streams::MainOnly);
+        std::printf("\n== one camera's 1920x1080 main stream in one 1920x1200 tile\n");
+        std::fflush(stdout);
+        AddWall(trace, kLayoutSingle, screen);
+        RunLoop(milliseconds(20000), AllLive);
+        RunLoop(milliseconds(4000));
+        const WallSample sample = MeasureWall(trace, seconds(10));
+        PrintCpu("CPU", sample);
+        std::printf("    1 x main floor %.3f; ratio %.2f\n", f.floorMain1,
+                    sample.cpu / f.floorMain1);
+        PrintTiles(sample);
+        std::fflush(stdout);
+    }
+
     if (wanted("wall") || wanted("maximise")) {
-        WriteProtocols(true);
+        WriteProtocols(Streams::MainAndSub);
         std::printf("\n== 16 wall windows of 480x300, main + sub-stream templates, main window "
                     "minimised\n");
         std::fflush(stdout);
@@ -556,7 +614,7 @@ int main(int argc, char** argv)
     }
 
     if (wanted("covered")) {
-        WriteProtocols(true);
+        WriteProtocols(Streams::MainAndSub);
         // The main window has a fixed size of 900x750 and stays on top: the
         // wall that it covers lies inside its rectangle.
         MainWindowOver();
@@ -600,7 +658,7 @@ int main(int argc, char** argv)
     }
 
     if (wanted("main")) {
-        WriteProtocols(false);
+        WriteProtocols(Streams::MainOnly);
         std::printf(
             "\n== 16 wall windows of 480x300, main streams only (no sub-stream template)\n");
         std::fflush(stdout);
@@ -617,21 +675,6 @@ int main(int argc, char** argv)
         std::printf("    longest event-loop gap over the 70 s: %.0f ms -- reference 100 ms\n",
                     gaps.LongestMs());
         gaps.Stop();
-        std::fflush(stdout);
-    }
-
-    if (wanted("single")) {
-        WriteProtocols(false);
-        std::printf("\n== one camera's 1920x1080 main stream in one 1920x1200 tile\n");
-        std::fflush(stdout);
-        AddWall(trace, kLayoutSingle, screen);
-        RunLoop(milliseconds(20000), AllLive);
-        RunLoop(milliseconds(4000));
-        const WallSample sample = MeasureWall(trace, seconds(10));
-        PrintCpu("CPU", sample);
-        std::printf("    1 x main floor %.3f; ratio %.2f\n", f.floorMain1,
-                    sample.cpu / f.floorMain1);
-        PrintTiles(sample);
         std::fflush(stdout);
     }
 
