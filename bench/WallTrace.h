@@ -433,7 +433,9 @@ inline GType WallTraceTracerType()
 
 inline WallTrace& WallTrace::Install()
 {
-    static WallTrace trace;
+    // Never destroyed: graphs the program leaves behind at exit may still
+    // make elements and push pictures while static objects go.
+    static WallTrace& trace = *new WallTrace;
     static GObject* tracer = [] {
         GObject* object = G_OBJECT(g_object_new(WallTraceTracerType(), nullptr));
         g_object_set_data(object, "bench-wall-trace", &trace);

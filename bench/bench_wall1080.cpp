@@ -21,8 +21,8 @@
 //             second, lag; ratio to the bare decodes and to the floor
 //   maximise  one wall window maximised, then a 1x1 layout: time to the
 //             first picture of the main stream
-//   covered   a 4x4 wall fully covered by the main window vs in view (the
-//             main window is 900x750, so this wall is 880x720)
+//   covered   a 4x4 wall of sub-streams fully covered by the main window vs
+//             in view (the main window is 900x750, so this wall is 880x720)
 //   main      the 16 cameras without sub-stream templates: after a minute,
 //             every tile's lag, pictures per tile, the longest event-loop gap
 // Before each section the graphs of the one before are waited for until
@@ -614,13 +614,17 @@ int main(int argc, char** argv)
     }
 
     if (wanted("covered")) {
-        WriteProtocols(Streams::MainAndSub);
+        // The sub-streams alone: tiles this small play them once the choice
+        // by size is made, and a wall that keeps up shows what covering
+        // saves rather than how a starving wall behaves.
+        WriteProtocols(Streams::SubOnly);
         // The main window has a fixed size of 900x750 and stays on top: the
         // wall that it covers lies inside its rectangle.
         MainWindowOver();
         const wxRect over = g_appFrame->GetScreenRect();
         const MonitorRect area{over.x + 10, over.y + 15, 880, 720};
-        std::printf("\n== 4x4 wall of 880x720 (tiles 220x180) at %d,%d covered by the main window "
+        std::printf("\n== 4x4 wall of sub-streams, 880x720 (tiles 220x180) at %d,%d covered by the "
+                    "main window "
                     "(%d,%d %dx%d) vs in view (main window minimised)\n",
                     area.x, area.y, over.x, over.y, over.width, over.height);
         std::fflush(stdout);
