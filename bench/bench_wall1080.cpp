@@ -120,6 +120,16 @@ double PipelinesCpu(const std::vector<std::string>& descriptions, seconds warmUp
     struct Run {
         GstElement* pipeline = nullptr;
         std::atomic<uint64_t> frames{0};
+        Run() = default;
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+        ~Run()
+        {
+            if (!pipeline)
+                return;
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+        }
     };
     std::vector<std::unique_ptr<Run>> runs;
     for (const std::string& description : descriptions) {
@@ -160,11 +170,8 @@ double PipelinesCpu(const std::vector<std::string>& descriptions, seconds warmUp
     uint64_t frames1 = 0;
     for (auto& run : runs)
         frames1 += run->frames;
-    for (auto& run : runs) {
-        gst_element_set_state(run->pipeline, GST_STATE_NULL);
-        gst_object_unref(run->pipeline);
-    }
     *perPipelineRate = double(frames1 - frames0) / wall / double(runs.size());
+    runs.clear();
     return cpu;
 }
 
