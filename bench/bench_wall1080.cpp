@@ -1,0 +1,700 @@
+// A wall of sixteen 1080p cameras on this machine. The whole application
+// runs in-process under the X server of $DISPLAY (with a window manager, for
+// maximising), through the real GStreamer backend, playing sixteen cameras
+// of the clip server (scripts/peers/rtsp-clip-server.c): each a 1920x1080
+// main stream and a 640x360 sub-stream, H.264 at 25 fps, configured as a
+// device type whose protocol entry has a main and a sub-stream template.
+// Sections, in the order they run, each printed next to its reference from
+// the same run:
+//   floor     the decode floor: CPU of `filesrc ! qtdemux ! h264parse !
+//             avdec_h264 max-threads=1 ! fakesink sync=true` (one thread, no
+//             queue, synced) for sixteen sub clips and for one main clip, and
+//             of sixteen bare RTSP decodes of the sub-streams (rtspsrc !
+//             depay ! parse ! decoder ! fakesink, no program around them)
+//   substream 16 wall windows of 480x300 (4x4 on 1920x1200) with the
+//             sub-stream as each camera's only stream: what the wall costs
+//             once small tiles choose the sub-stream, without any switching
+//             (and a check of the figures on a wall that keeps up)
+//   single    one camera's main stream in one 1920x1200 tile
+//   wall      16 wall windows of 480x300 of cameras with a main and a
+//             sub-stream template: process CPU, pictures per tile per
+//             second, lag; ratio to the bare decodes and to the floor
+//   maximise  one wall window maximised, then a 1x1 layout: time to the
+//             first picture of the main stream
+//   covered   a 4x4 wall of sub-streams fully covered by the main window vs
+//             in view (the main window is 900x750, so this wall is 880x720)
+//   main      the 16 cameras without sub-stream templates: after a minute,
+//             every tile's lag, pictures per tile, the longest event-loop gap
+// Before each section the graphs of the one before are waited for until
+// they are gone (up to 40 s), so no section pays for the one before.
+//   xvfb-run ... bench/bench_wall1080 [SECTION...]   (default: all)
+// Usually run through scripts/bench-wall1080, which makes the clips and
+// starts the display. $PXW_BENCH_CLIPS: the clips (wall-main-1920x1080.mp4,
+// .h264, wall-sub-640x360.mp4, .h264); $PXW_RTSP_CLIP_SERVER: the server;
+// $PXW_SOURCE_DIR: the source tree.
+//
+// Pictures and lag come from bench/WallTrace.h (a tracer on every video
+// sink, see there); "shown" is the program's own count (StreamHealth), the
+// pictures that reached the renderer's sink.
+
+#include <wx/choice.h>
+#include <wx/evtloop.h>
+#include <wx/wx.h>
+
+#include <gst/gst.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BenchApplication.h"
+#include "WallTrace.h"
+#include "app/ApplicationFrame.wx.h"
+#include "app/Globals.wx.h"
+#include "playback/IPPanel.wx.h"
+#include "sources/SourceTable.h"
+#include "support/ChildProcess.h"
+#include "support/ProcessCpu.h"
+#include "support/TempDir.h"
+#include "tests/gui/ChoicePick.h"
+#include "tests/gui/LoopGapMeter.h"
+#include "wall/MonitorArrangement.h"
+#include "workspace/FloatDock.wx.h"
+#include "workspace/IPFrame.wx.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr int kCameras = 16;
+constexpr int kScreenWidth = 1920, kScreenHeight = 1200;
+// The device type of the cameras: "Ostrel Tarvik (encoder)", protocol code
+// 4, whose template takes the channel (the camera's number).
+constexpr int32_t kCameraType = 7;
+constexpr uint32_t kCameraProtocol = 4;
+constexpr int kLayoutSingle = 0, kLayout4x4 = 6; // entries of the layout choice
+constexpr double kRate = 25.0;
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+std::string Env(const char* name, const std::string& fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+std::string BesideTests(const char* program)
+{
+    char exe[4096];
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    const std::string self = length > 0 ? std::string(exe, size_t(length)) : "./x";
+    return self.substr(0, self.rfind('/')) + "/../tests/" + program;
+}
+
+struct Figures {
+    double floorSub16 = 0, floorMain1 = 0, bareSub16 = 0;
+    double floorSub16Rate = 0, floorMain1Rate = 0, bareSub16Rate = 0;
+};
+
+// CPU seconds per second of this process and pictures per second of each
+// pipeline, for `descriptions` all playing at once (nothing else plays).
+double PipelinesCpu(const std::vector<std::string>& descriptions, seconds warmUp, seconds window,
+                    double* perPipelineRate)
+{
+    struct Run {
+        GstElement* pipeline = nullptr;
+        std::atomic<uint64_t> frames{0};
+        Run() = default;
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+        ~Run()
+        {
+            if (!pipeline)
+                return;
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+        }
+    };
+    std::vector<std::unique_ptr<Run>> runs;
+    for (const std::string& description : descriptions) {
+        auto run = std::make_unique<Run>();
+        GError* error = nullptr;
+        run->pipeline = gst_parse_launch(description.c_str(), &error);
+        if (!run->pipeline || error) {
+            std::fprintf(stderr, "bench_wall1080: %s: %s\n", description.c_str(),
+                         error ? error->message : "?");
+            if (error)
+                g_error_free(error);
+            return -1;
+        }
+        GstElement* out = gst_bin_get_by_name(GST_BIN(run->pipeline), "out");
+        GstPad* pad = gst_element_get_static_pad(out, "sink");
+        gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo*, gpointer data) {
+                static_cast<std::atomic<uint64_t>*>(data)->fetch_add(1);
+                return GST_PAD_PROBE_OK;
+            },
+            &run->frames, nullptr);
+        gst_object_unref(pad);
+        gst_object_unref(out);
+        runs.push_back(std::move(run));
+    }
+    for (auto& run : runs)
+        gst_element_set_state(run->pipeline, GST_STATE_PLAYING);
+    std::this_thread::sleep_for(warmUp);
+    uint64_t frames0 = 0;
+    for (auto& run : runs)
+        frames0 += run->frames;
+    const double cpu0 = pxwtest::SelfCpuSeconds();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(window);
+    const double wall = Seconds(Clock::now() - start);
+    const double cpu = (pxwtest::SelfCpuSeconds() - cpu0) / wall;
+    uint64_t frames1 = 0;
+    for (auto& run : runs)
+        frames1 += run->frames;
+    *perPipelineRate = double(frames1 - frames0) / wall / double(runs.size());
+    runs.clear();
+    return cpu;
+}
+
+// The machine's load average over the last minute: other work on the
+// machine weighs on every figure.
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string first;
+    in >> first;
+    return first.empty() ? "?" : first;
+}
+
+// ---- the application ---------------------------------------------------
+
+wxChoice* Choice(const char* id)
+{
+    return dynamic_cast<wxChoice*>(FindMainWindowControl(id));
+}
+
+enum class Streams { MainAndSub, MainOnly, SubOnly };
+
+void WriteProtocols(Streams streams)
+{
+    std::ofstream out("protocols.txt", std::ios::trunc);
+    out << "# Cameras of the wall benchmark: the clip server's mounts.\n" << kCameraProtocol;
+    switch (streams) {
+    case Streams::MainAndSub:
+        out << "  rtsp  554  rtsp://{ip}:{port}/cam{channel}/main  "
+               "rtsp://{ip}:{port}/cam{channel}/sub\n";
+        break;
+    case Streams::MainOnly:
+        out << "  rtsp  554  rtsp://{ip}:{port}/cam{channel}/main\n";
+        break;
+    case Streams::SubOnly:
+        out << "  rtsp  554  rtsp://{ip}:{port}/cam{channel}/sub\n";
+        break;
+    }
+}
+
+void ConfigureCameras(int port)
+{
+    for (int i = 0; i < kCameras; ++i) {
+        SourceEntry& row = (*g_sourceTable)[i];
+        row.used = 1;
+        row.type = kCameraType;
+        row.channel = i + 1;
+        row.address = "127.0.0.1:" + std::to_string(port);
+    }
+}
+
+// A wall of `layoutEntry` on monitor rectangle `area`: the workspace layout
+// is chosen, workspace panel k gets camera k, and Add places one wall window
+// per panel, each playing its panel's camera.
+// Returns when Add was clicked, on the trace's clock.
+GstClockTime AddWall(bench::WallTrace& trace, int layoutEntry, const MonitorRect& area)
+{
+    // The graphs of the wall before are gone before the next one starts, so
+    // no section pays for the one before.
+    Click("ID_SETUP_CLEAR");
+    const auto cleared = Clock::now();
+    RunLoop(milliseconds(40000), [&] { return trace.AliveSinks() == 0; });
+    if (trace.AliveSinks() > 0 || Clock::now() - cleared > seconds(2))
+        std::printf("    (after Clear, the wall's graphs took %.1f s to go; %zu sinks remain)\n",
+                    Seconds(Clock::now() - cleared), trace.AliveSinks());
+    if (wxChoice* layout = Choice("ID_SETUP_LAYOUT"))
+        PickChoiceEntry(*layout, layoutEntry);
+    int camera = 0;
+    for (IPPanel* panel : g_panels)
+        panel->m_sourceIndex = camera < kCameras ? camera++ : -1;
+    g_monitorRects[0] = area;
+    g_monitorCount = std::max(g_monitorCount, 1);
+    if (wxChoice* monitor = Choice("ID_SETUP_MONITOR"))
+        monitor->SetSelection(0);
+    const GstClockTime added = bench::WallTrace::Now();
+    Click("ID_SETUP_ADD");
+    return added;
+}
+
+std::vector<IPPanel*> WallPanels()
+{
+    std::vector<IPPanel*> panels;
+    for (IPFrame* frame : g_frames)
+        if (frame->m_panel)
+            panels.push_back(frame->m_panel);
+    return panels;
+}
+
+bool AllLive()
+{
+    const auto panels = WallPanels();
+    return !panels.empty() && std::all_of(panels.begin(), panels.end(), [](IPPanel* panel) {
+        return panel->Tile().State() == TileState::Live;
+    });
+}
+
+uint64_t Shown(IPPanel* panel)
+{
+    media::GraphPtr graph = panel->Graph();
+    return graph ? graph->Health()->Frames() : 0;
+}
+
+// The main window out of the way (minimised) or over the wall's corner.
+void MainWindowAway()
+{
+    g_appFrame->Iconize(true);
+    RunLoop(milliseconds(800));
+}
+void MainWindowOver()
+{
+    g_appFrame->Iconize(false);
+    g_appFrame->Raise();
+    RunLoop(milliseconds(800));
+}
+
+struct WallSample {
+    double cpu = 0, xCpu = 0, serverCpu = 0, seconds = 0;
+    std::vector<double> shownRate;                    // per wall window, program's count
+    std::vector<int> cameras;                         // per wall window
+    std::vector<std::string> states;                  // per wall window, at the end
+    std::string load;                                 // the machine's, at the end
+    std::vector<bench::WallTrace::TileFigures> tiles; // per sink, from the trace
+};
+
+// The clip server's process, whose cost is listed apart.
+long g_serverPid = -1;
+
+WallSample MeasureWall(bench::WallTrace& trace, seconds window)
+{
+    const long xPid = pxwtest::XServerPid();
+    const double server0 = pxwtest::ProcessCpuSeconds(g_serverPid);
+    const auto panels = WallPanels();
+    std::vector<uint64_t> shown0;
+    for (IPPanel* panel : panels)
+        shown0.push_back(Shown(panel));
+    trace.BeginWindow();
+    const double cpu0 = pxwtest::SelfCpuSeconds();
+    const double x0 = xPid > 0 ? pxwtest::ProcessCpuSeconds(xPid) : 0;
+    const auto start = Clock::now();
+    RunLoop(window);
+    WallSample sample;
+    sample.seconds = Seconds(Clock::now() - start);
+    sample.cpu = (pxwtest::SelfCpuSeconds() - cpu0) / sample.seconds;
+    sample.xCpu = xPid > 0 ? (pxwtest::ProcessCpuSeconds(xPid) - x0) / sample.seconds : -1;
+    sample.serverCpu = (pxwtest::ProcessCpuSeconds(g_serverPid) - server0) / sample.seconds;
+    sample.tiles = trace.EndWindow();
+    const auto after = WallPanels();
+    for (size_t i = 0; i < panels.size() && i < after.size(); ++i) {
+        sample.shownRate.push_back(double(Shown(after[i]) - std::min(Shown(after[i]), shown0[i])) /
+                                   sample.seconds);
+        sample.cameras.push_back(after[i]->m_sourceIndex + 1);
+        sample.states.push_back(TileStateName(after[i]->Tile().State()));
+    }
+    sample.load = LoadAverage();
+    return sample;
+}
+
+int CameraOf(const std::string& location)
+{
+    const size_t at = location.find("/cam");
+    return at == std::string::npos ? -1 : std::atoi(location.c_str() + at + 4);
+}
+
+struct Spread {
+    double min = 0, mean = 0, max = 0;
+};
+Spread SpreadOf(const std::vector<double>& values)
+{
+    if (values.empty())
+        return {};
+    Spread s{values[0], 0, values[0]};
+    for (double v : values) {
+        s.min = std::min(s.min, v);
+        s.max = std::max(s.max, v);
+        s.mean += v;
+    }
+    s.mean /= double(values.size());
+    return s;
+}
+
+void PrintTiles(const WallSample& sample)
+{
+    const Spread shown = SpreadOf(sample.shownRate);
+    std::vector<double> rendered, lag;
+    std::map<std::string, int> sizes;
+    int dark = 0;
+    for (const auto& tile : sample.tiles) {
+        rendered.push_back(double(tile.rendered) / sample.seconds);
+        if (tile.maxLagMs < 0) {
+            ++dark;
+            continue;
+        }
+        lag.push_back(tile.maxLagMs);
+        ++sizes[std::to_string(tile.width) + "x" + std::to_string(tile.height)];
+    }
+    const Spread r = SpreadOf(rendered), l = SpreadOf(lag);
+    std::string decoded;
+    for (const auto& [size, count] : sizes)
+        decoded += (decoded.empty() ? "" : ", ") + std::to_string(count) + " x " + size;
+    std::printf("    pictures shown per tile per second (program's count): min %.1f  mean %.1f  "
+                "max %.1f  -- reference %.0f\n",
+                shown.min, shown.mean, shown.max, kRate);
+    std::printf("    pictures rendered per tile per second (sink):        min %.1f  mean %.1f  "
+                "max %.1f  (%zu sinks; decoded %s)\n",
+                r.min, r.mean, r.max, sample.tiles.size(), decoded.c_str());
+    std::printf("    lag behind real time per tile, largest in the window: min %.0f  mean %.0f  "
+                "max %.0f ms  -- reference 1000 ms\n",
+                l.min, l.mean, l.max);
+    if (dark > 0)
+        std::printf("    %d of %zu sinks never showed a picture (their lag is unbounded)\n", dark,
+                    sample.tiles.size());
+}
+
+int CameraOf(const std::string& location);
+
+// One line per wall window: the program's state and count, and what its
+// camera's sinks rendered (a tile whose graph was never built has none).
+void PrintTileTable(const WallSample& sample)
+{
+    struct Seen {
+        double rendered = 0, lagMs = -1;
+        int width = 0, height = 0, sinks = 0;
+    };
+    std::map<int, Seen> byCamera;
+    for (const auto& tile : sample.tiles) {
+        Seen& seen = byCamera[CameraOf(tile.location)];
+        ++seen.sinks;
+        seen.rendered += double(tile.rendered) / sample.seconds;
+        if (tile.maxLagMs >= 0) {
+            seen.lagMs = std::max(seen.lagMs, tile.maxLagMs);
+            seen.width = tile.width;
+            seen.height = tile.height;
+        }
+    }
+    for (size_t i = 0; i < sample.cameras.size(); ++i) {
+        const Seen& seen = byCamera[sample.cameras[i]];
+        char lag[32] = "no picture";
+        if (seen.lagMs >= 0)
+            std::snprintf(lag, sizeof(lag), "%.0f ms", seen.lagMs);
+        std::printf("      camera %2d  %-10s shown %5.1f/s  rendered %5.1f/s  lag %-10s  "
+                    "decoded %dx%d  (%d sink%s)\n",
+                    sample.cameras[i], sample.states[i].c_str(), sample.shownRate[i], seen.rendered,
+                    lag, seen.width, seen.height, seen.sinks, seen.sinks == 1 ? "" : "s");
+    }
+}
+
+void PrintCpu(const char* what, const WallSample& sample)
+{
+    std::printf("    %s: program %.3f CPU s/s (apart: X server %.3f, clip server %.3f; load "
+                "average %s)\n",
+                what, sample.cpu, sample.xCpu, sample.serverCpu, sample.load.c_str());
+}
+
+double WaitForMain(bench::WallTrace& trace, GstClockTime since, const std::string& camera,
+                   milliseconds limit, int* before)
+{
+    GstClockTime first = GST_CLOCK_TIME_NONE;
+    RunLoop(limit, [&] {
+        first = trace.FirstPictureSince(since, camera, 1920);
+        return first != GST_CLOCK_TIME_NONE;
+    });
+    first = trace.FirstPictureSince(since, camera, 1920, before);
+    return first == GST_CLOCK_TIME_NONE ? -1 : double(first - since) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    gst_init(&argc, &argv);
+    bench::WallTrace& trace = bench::WallTrace::Install();
+    std::set<std::string> sections;
+    for (int i = 1; i < argc; ++i)
+        sections.insert(argv[i]);
+    const auto wanted = [&](const char* name) { return sections.empty() || sections.count(name); };
+
+    const std::string clips = Env("PXW_BENCH_CLIPS", ".");
+    const std::string mainMp4 = clips + "/wall-main-1920x1080.mp4";
+    const std::string subMp4 = clips + "/wall-sub-640x360.mp4";
+    for (const std::string& clip :
+         {mainMp4, subMp4, clips + "/wall-main-1920x1080.h264", clips + "/wall-sub-640x360.h264"})
+        if (access(clip.c_str(), R_OK) != 0) {
+            std::fprintf(stderr, "bench_wall1080: no clip %s (scripts/make-bench-clips)\n",
+                         clip.c_str());
+            return 2;
+        }
+
+    const std::string serverPath = Env("PXW_RTSP_CLIP_SERVER", BesideTests("pxw_rtsp_clip_server"));
+    pxwtest::Peer server({serverPath, "--cameras", std::to_string(kCameras), "--main",
+                          clips + "/wall-main-1920x1080.h264", "--sub",
+                          clips + "/wall-sub-640x360.h264"},
+                         true);
+    int port = 0;
+    if (std::sscanf(server.ReadLine(seconds(10)).c_str(), "PORT %d", &port) != 1) {
+        std::fprintf(stderr, "bench_wall1080: the clip server did not start (%s)\n",
+                     serverPath.c_str());
+        return 2;
+    }
+    g_serverPid = server.Pid();
+    std::printf("bench_wall1080: GStreamer %s, %ld cores; %d cameras on 127.0.0.1:%d, each "
+                "1920x1080 main + 640x360 sub, H.264 at 25 fps, key frame every second\n",
+                gst_version_string(), sysconf(_SC_NPROCESSORS_ONLN), kCameras, port);
+    std::fflush(stdout);
+
+    Figures f;
+    const auto floorOf = [](const std::string& clip) {
+        return "filesrc location=\"" + clip +
+               "\" ! qtdemux ! h264parse ! avdec_h264 max-threads=1 ! fakesink sync=true name=out";
+    };
+    const auto bareOf = [&](int camera) {
+        return "rtspsrc location=rtsp://127.0.0.1:" + std::to_string(port) + "/cam" +
+               std::to_string(camera) +
+               "/sub protocols=tcp latency=200 ! rtph264depay ! h264parse ! avdec_h264 "
+               "max-threads=1 ! fakesink sync=true name=out";
+    };
+    // The references: measured first, with nothing else playing, and needed
+    // by the ratios of the later sections.
+    {
+        std::printf("\n== decode floor (demuxer ! parser ! decoder, one thread, no queue, synced; "
+                    "CPU s/s of this process)\n");
+        std::fflush(stdout);
+        f.floorSub16 = PipelinesCpu(std::vector<std::string>(16, floorOf(subMp4)), seconds(2),
+                                    seconds(8), &f.floorSub16Rate);
+        f.floorMain1 = PipelinesCpu({floorOf(mainMp4)}, seconds(2), seconds(8), &f.floorMain1Rate);
+        std::vector<std::string> bare;
+        for (int camera = 1; camera <= kCameras; ++camera)
+            bare.push_back(bareOf(camera));
+        f.bareSub16 = PipelinesCpu(bare, seconds(4), seconds(8), &f.bareSub16Rate);
+        std::printf("    16 x sub clip 640x360:   %.3f  (%.4f a stream; %.1f pictures/s each; load "
+                    "average %s)\n",
+                    f.floorSub16, f.floorSub16 / 16, f.floorSub16Rate, LoadAverage().c_str());
+        std::printf("     1 x main clip 1920x1080: %.3f  (%.1f pictures/s); 16 x that = %.3f "
+                    "(more than this machine has; computed); main / sub = %.1f\n",
+                    f.floorMain1, f.floorMain1Rate, 16 * f.floorMain1,
+                    f.floorSub16 > 0 ? 16 * f.floorMain1 / f.floorSub16 : 0);
+        std::printf("    16 bare RTSP decodes of the sub-streams (rtspsrc ! depay ! parse ! "
+                    "decoder ! fakesink): %.3f  (%.1f pictures/s each)\n",
+                    f.bareSub16, f.bareSub16Rate);
+        std::fflush(stdout);
+    }
+
+    pxwtest::TempDir temp;
+    if (!StartBenchApplication("bench_wall1080", temp,
+                               "StartupMode=0\nPXWMode=0\nLayout=0\nWidth=1920\nHeight=1200\n"))
+        return 2;
+    RunLoop(milliseconds(500));
+    ConfigureCameras(port);
+    const MonitorRect screen{0, 0, kScreenWidth, kScreenHeight};
+    MainWindowAway();
+
+    if (wanted("substream")) {
+        // What the wall costs when every tile plays the sub-stream (the
+        // device's only template is the sub-stream's): the wall section's
+        // figure once small tiles choose the sub-stream, without switching.
+        WriteProtocols(Streams::SubOnly);
+        std::printf(
+            "\n== 16 wall windows of 480x300 playing the sub-streams as their only stream\n");
+        std::fflush(stdout);
+        AddWall(trace, kLayout4x4, screen);
+        const auto start = Clock::now();
+        RunLoop(milliseconds(15000), AllLive);
+        std::printf("    all 16 tiles live after %.1f s%s\n", Seconds(Clock::now() - start),
+                    AllLive() ? "" : " (NOT all live)");
+        RunLoop(milliseconds(4000));
+        const WallSample sample = MeasureWall(trace, seconds(10));
+        PrintCpu("CPU", sample);
+        std::printf("    ratio to 16 bare sub decodes %.2f (target <= 1.5); to the floor of 16 "
+                    "sub decodes %.2f (target <= 1.25)\n",
+                    sample.cpu / f.bareSub16, sample.cpu / f.floorSub16);
+        PrintTiles(sample);
+        std::fflush(stdout);
+    }
+
+    if (wanted("single")) {
+        WriteProtocols(Streams::MainOnly);
+        std::printf("\n== one camera's 1920x1080 main stream in one 1920x1200 tile\n");
+        std::fflush(stdout);
+        AddWall(trace, kLayoutSingle, screen);
+        RunLoop(milliseconds(20000), AllLive);
+        RunLoop(milliseconds(4000));
+        const WallSample sample = MeasureWall(trace, seconds(10));
+        PrintCpu("CPU", sample);
+        std::printf("    1 x main floor %.3f; ratio %.2f\n", f.floorMain1,
+                    sample.cpu / f.floorMain1);
+        PrintTiles(sample);
+        std::fflush(stdout);
+    }
+
+    if (wanted("wall") || wanted("maximise")) {
+        WriteProtocols(Streams::MainAndSub);
+        std::printf("\n== 16 wall windows of 480x300, main + sub-stream templates, main window "
+                    "minimised\n");
+        std::fflush(stdout);
+        AddWall(trace, kLayout4x4, screen);
+        const auto start = Clock::now();
+        RunLoop(milliseconds(15000), AllLive);
+        std::printf("    all 16 tiles live after %.1f s%s\n", Seconds(Clock::now() - start),
+                    AllLive() ? "" : " (NOT all live)");
+        RunLoop(milliseconds(5000));
+        const WallSample sample = MeasureWall(trace, seconds(10));
+        PrintCpu("CPU", sample);
+        std::printf("    ratio to 16 bare sub decodes %.2f (target <= 1.5); to the floor of 16 "
+                    "sub decodes %.2f (target <= 1.25); to 16 x main floor %.2f\n",
+                    sample.cpu / f.bareSub16, sample.cpu / f.floorSub16,
+                    sample.cpu / (16 * f.floorMain1));
+        PrintTiles(sample);
+        PrintTileTable(sample);
+        std::fflush(stdout);
+
+        if (wanted("maximise") && !g_frames.empty()) {
+            IPFrame* frame = g_frames.front();
+            std::printf("\n== one wall window (camera 1) floated and maximised\n");
+            FloatWindow(*frame);
+            RunLoop(milliseconds(1000));
+            const GstClockTime since = bench::WallTrace::Now();
+            frame->Maximize(true);
+            int before = 0;
+            const double ms = WaitForMain(trace, since, "/cam1/", milliseconds(5000), &before);
+            RunLoop(milliseconds(300));
+            const wxSize size = frame->GetSize();
+            std::printf("    window %dx%d; before: decoded width %d; ", size.x, size.y, before);
+            if (ms >= 0)
+                std::printf("first main-stream picture %.0f ms after the maximise -- target <= "
+                            "1500 ms\n",
+                            ms);
+            else if (before >= 1920)
+                std::printf("the tile played the main stream already (no choice by size): "
+                            "nothing to switch\n");
+            else
+                std::printf("no main-stream picture within 5 s -- target <= 1500 ms\n");
+            frame->Maximize(false);
+            RunLoop(milliseconds(500));
+            UndoFloat(*frame);
+            RunLoop(milliseconds(500));
+
+            std::printf("\n== 1x1 layout on the 1920x1200 monitor (camera 1)\n");
+            std::fflush(stdout);
+            const GstClockTime added = AddWall(trace, kLayoutSingle, screen);
+            const double first = WaitForMain(trace, added, "/cam1/", milliseconds(6000), &before);
+            const GstClockTime any = trace.FirstPictureSince(added, "/cam1/", 1);
+            std::printf("    first picture %.0f ms after Add; first main-stream picture %s%.0f ms "
+                        "-- target <= 1500 ms\n",
+                        any == GST_CLOCK_TIME_NONE ? -1.0 : double(any - added) / 1e6,
+                        first < 0 ? "(none within 6 s) " : "", first);
+            std::fflush(stdout);
+        }
+    }
+
+    if (wanted("covered")) {
+        // The sub-streams alone: tiles this small play them once the choice
+        // by size is made, and a wall that keeps up shows what covering
+        // saves rather than how a starving wall behaves.
+        WriteProtocols(Streams::SubOnly);
+        // The main window has a fixed size of 900x750 and stays on top: the
+        // wall that it covers lies inside its rectangle.
+        MainWindowOver();
+        const wxRect over = g_appFrame->GetScreenRect();
+        const MonitorRect area{over.x + 10, over.y + 15, 880, 720};
+        std::printf("\n== 4x4 wall of sub-streams, 880x720 (tiles 220x180) at %d,%d covered by the "
+                    "main window "
+                    "(%d,%d %dx%d) vs in view (main window minimised)\n",
+                    area.x, area.y, over.x, over.y, over.width, over.height);
+        std::fflush(stdout);
+        MainWindowAway();
+        AddWall(trace, kLayout4x4, area);
+        RunLoop(milliseconds(30000), AllLive);
+        RunLoop(milliseconds(3000));
+        double inView = 0, covered = 0;
+        const int pairs = 2;
+        for (int pair = 0; pair < pairs; ++pair) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool cover = (pair + turn) % 2 == 1;
+                if (cover)
+                    MainWindowOver();
+                else
+                    MainWindowAway();
+                RunLoop(milliseconds(1000));
+                const WallSample sample = MeasureWall(trace, seconds(6));
+                const Spread shown = SpreadOf(sample.shownRate);
+                std::printf("    %-8s program %.3f CPU s/s (X server %.3f), shown per tile %.1f/s "
+                            "(load average %s)\n",
+                            cover ? "covered" : "in view", sample.cpu, sample.xCpu, shown.mean,
+                            sample.load.c_str());
+                (cover ? covered : inView) += sample.cpu / pairs;
+            }
+        }
+        int inside = 0;
+        for (IPFrame* frame : g_frames)
+            inside += over.Contains(frame->GetScreenRect()) ? 1 : 0;
+        std::printf("    %d of %zu wall windows inside the main window's rectangle; covered / in "
+                    "view = %.2f (target <= 0.15)\n",
+                    inside, g_frames.size(), covered / inView);
+        MainWindowAway();
+        std::fflush(stdout);
+    }
+
+    if (wanted("main")) {
+        WriteProtocols(Streams::MainOnly);
+        std::printf(
+            "\n== 16 wall windows of 480x300, main streams only (no sub-stream template)\n");
+        std::fflush(stdout);
+        AddWall(trace, kLayout4x4, screen);
+        LoopGapMeter gaps;
+        gaps.Begin();
+        RunLoop(milliseconds(60000));
+        const WallSample sample = MeasureWall(trace, seconds(10));
+        PrintCpu("CPU after a minute", sample);
+        std::printf("    16 x main floor %.3f (computed); ratio %.2f\n", 16 * f.floorMain1,
+                    sample.cpu / (16 * f.floorMain1));
+        PrintTiles(sample);
+        PrintTileTable(sample);
+        std::printf("    longest event-loop gap over the 70 s: %.0f ms -- reference 100 ms\n",
+                    gaps.LongestMs());
+        gaps.Stop();
+        std::fflush(stdout);
+    }
+
+    Click("ID_SETUP_CLEAR");
+    RunLoop(milliseconds(1000));
+    if (g_appFrame)
+        g_appFrame->Close(false);
+    RunLoop(milliseconds(300));
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}
