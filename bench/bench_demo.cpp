@@ -206,6 +206,15 @@ int main(int argc, char** argv)
                     demo.processCpu + demo.serverCpu, continuous.processCpu + continuous.serverCpu,
                     (demo.processCpu + demo.serverCpu) /
                         std::max(1e-9, continuous.processCpu + continuous.serverCpu));
+        // On a busy machine the reference falls short of its rate (a frame
+        // takes longer than the period in wall time) and so costs less than
+        // it would: the same figure for the reference at its full rate.
+        const double fullRate = 1000.0 / double(FramePacer::kFramePeriod.count());
+        const double fullReference = continuous.cpuMsPerFrame * fullRate / 10.0;
+        std::printf("reference at its full %.1f frames/s (its CPU per frame x rate): %.1f %%: "
+                    "%.2f of it\n",
+                    fullRate, fullReference,
+                    (demo.processCpu + demo.serverCpu) / std::max(1e-9, fullReference));
     }
     StopPanels(panels);
 
