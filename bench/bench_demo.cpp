@@ -26,6 +26,7 @@
 
 #include "app/OstrelApp.wx.h"
 #include "gldemo/DemoCanvas.wx.h"
+#include "gldemo/DemoControls.h"
 #include "playback/IPPanel.wx.h"
 #include "support/ProcessCpu.h"
 
@@ -168,15 +169,34 @@ int main(int argc, char** argv)
     Print("one demo panel 960x600", demo);
     StopPanels(panels);
 
-    // The reference: the same panel also drawn at every frame period whether
-    // its picture changed or not (about 60 frames a second), as a canvas
-    // that redraws continuously would.
-    panels = StartPanels(frame, 1, workspace);
+    // The reference: the same picture drawn at every frame period whether
+    // it changed or not (about 60 frames a second), as a canvas that redraws
+    // continuously would. The bench's timer turns the box every 33 ms itself
+    // and draws at every tick; the panel's worker stands still, so the
+    // canvas draws at no other time.
+    panels.push_back(new IPPanel(frame, wxID_ANY, wxPoint(0, 0), workspace));
+    panels.front()->StartDemo(24 * 3600 * 1000);
     {
         wxGLCanvasSubClass* canvas = panels.front()->DemoCanvas();
+        // Ticks at fixed 16 ms deadlines, not 16 ms after each frame: a
+        // frame that takes long in software GL must not lower the rate.
+        const auto period = FramePacer::kFramePeriod, turn = std::chrono::milliseconds(33);
         wxTimer every;
-        every.Bind(wxEVT_TIMER, [canvas](wxTimerEvent&) { canvas->DrawFrame(); });
-        every.Start(int(FramePacer::kFramePeriod.count()));
+        Clock::time_point turned = Clock::now(), due = Clock::now();
+        every.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            Clock::time_point now = Clock::now();
+            if (now - turned >= turn) {
+                // A late tick turns once, as the worker would.
+                turned = std::max(turned + turn, now - turn);
+                StepAngle(canvas->m_rotY, +1);
+            }
+            canvas->DrawFrame();
+            now = Clock::now();
+            due = std::max(due + period, now - period);
+            every.StartOnce(int(std::max<long>(
+                1, std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count())));
+        });
+        every.StartOnce(int(period.count()));
         RunEventLoopFor(warmUp);
         const Figures continuous = Measure({canvas}, window);
         Print("reference: the same, drawn every 16 ms", continuous);
@@ -186,6 +206,15 @@ int main(int argc, char** argv)
                     demo.processCpu + demo.serverCpu, continuous.processCpu + continuous.serverCpu,
                     (demo.processCpu + demo.serverCpu) /
                         std::max(1e-9, continuous.processCpu + continuous.serverCpu));
+        // On a busy machine the reference falls short of its rate (a frame
+        // takes longer than the period in wall time) and so costs less than
+        // it would: the same figure for the reference at its full rate.
+        const double fullRate = 1000.0 / double(FramePacer::kFramePeriod.count());
+        const double fullReference = continuous.cpuMsPerFrame * fullRate / 10.0;
+        std::printf("reference at its full %.1f frames/s (its CPU per frame x rate): %.1f %%: "
+                    "%.2f of it\n",
+                    fullRate, fullReference,
+                    (demo.processCpu + demo.serverCpu) / std::max(1e-9, fullReference));
     }
     StopPanels(panels);
 

@@ -3,6 +3,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "gldemo/DemoControls.h"
 #include "gldemo/DemoScene.wx.h"
 #include "gldemo/GlxBinding.wx.h"
@@ -57,7 +60,7 @@ wxBEGIN_EVENT_TABLE(wxGLCanvasSubClass, wxGLCanvas)
     EVT_ERASE_BACKGROUND(wxGLCanvasSubClass::OnEraseBackground)
     // the owner panel's mouse handling
     EVT_MOUSE_EVENTS(wxGLCanvasSubClass::OnMouse)
-    // continuous redrawing, paced
+    // redrawing on change, paced
     EVT_IDLE(wxGLCanvasSubClass::OnIdle)
     EVT_TIMER(wxID_ANY, wxGLCanvasSubClass::OnFrameTimer)
 wxEND_EVENT_TABLE();
@@ -72,7 +75,6 @@ wxGLCanvasSubClass::wxGLCanvasSubClass(IPPanel* ownerPanel)
 {
     // Frames are drawn from the idle handler.
     SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
-    m_frameTimer.Start(static_cast<int>(FramePacer::kFramePeriod.count()));
 }
 
 void wxGLCanvasSubClass::RequestDestroy()
@@ -91,12 +93,10 @@ void wxGLCanvasSubClass::RequestDestroy()
 void wxGLCanvasSubClass::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
-    // An expose right after a frame is left to the next timer tick (at most
-    // one frame period away), so that repaint requests never add frames.
-    const FramePacer::Clock::time_point now = FramePacer::Clock::now();
-    m_pacer.Exposed(now);
-    if (!m_destroyRequested && m_pacer.Due(now, CurrentView()))
-        DrawFrame();
+    // An expose right after a frame is left alone, so that repaints of the
+    // panel never add frames.
+    m_pacer.Exposed(FramePacer::Clock::now());
+    ShowChanges();
 }
 
 void wxGLCanvasSubClass::OnEraseBackground(wxEraseEvent&)
@@ -106,18 +106,32 @@ void wxGLCanvasSubClass::OnEraseBackground(wxEraseEvent&)
 
 void wxGLCanvasSubClass::OnIdle(wxIdleEvent&)
 {
-    // Frames follow each other at the pacer's rate; no RequestMore(), which
-    // would spin the event loop at full speed between frames.
-    if (m_destroyRequested || !IsShownOnScreen())
-        return;
-    if (m_pacer.Due(FramePacer::Clock::now(), CurrentView()))
-        DrawFrame();
+    // Keys change the view; the idle event after them draws it. No
+    // RequestMore(), which would spin the event loop at full speed.
+    ShowChanges();
 }
 
 void wxGLCanvasSubClass::OnFrameTimer(wxTimerEvent&)
 {
-    // The tick only makes sure an idle event follows; the idle handler draws.
-    wxWakeUpIdle();
+    ShowChanges();
+}
+
+void wxGLCanvasSubClass::ShowChanges()
+{
+    if (m_destroyRequested || !IsShownOnScreen())
+        return;
+    const FramePacer::Clock::time_point now = FramePacer::Clock::now();
+    const DemoView view = CurrentView();
+    if (m_pacer.Due(now, view)) {
+        DrawFrame();
+        return;
+    }
+    // One wake-up for a change that came too soon, none while the picture
+    // stands still.
+    if (const auto wait = m_pacer.Wait(now, view); wait && !m_frameTimer.IsRunning()) {
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*wait).count();
+        m_frameTimer.StartOnce(int(std::max<decltype(ms)>(ms, 1)));
+    }
 }
 
 void wxGLCanvasSubClass::OnKeyDown(wxKeyEvent& event)
@@ -220,8 +234,6 @@ void wxGLCanvasSubClass::LoadTextures()
 void wxGLCanvasSubClass::DrawScene()
 {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
@@ -265,6 +277,6 @@ void wxGLCanvasSubClass::DrawScene()
     glDisable(GL_BLEND);
     glPopMatrix();
 
-    glFlush();
+    // The swap flushes.
     SwapBuffers();
 }

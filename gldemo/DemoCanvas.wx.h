@@ -21,6 +21,11 @@ class wxGLCanvasSubClass : public wxGLCanvas {
 
     // Draws one frame in this canvas's context and shows it.
     void DrawFrame();
+    // Draws a frame when the picture changed (or was exposed) and the pacer
+    // allows one now; when it allows one only later, sets the frame timer
+    // for then. Called from idle and paint events, the frame timer and the
+    // demo worker's notes that the box turned.
+    void ShowChanges();
     // Frames drawn so far, for benchmarks.
     uint64_t FramesDrawn() const { return m_framesDrawn; }
 

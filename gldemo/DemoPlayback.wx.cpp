@@ -25,12 +25,12 @@ std::function<void()> DemoWorkerBody(IPPanel* panel, wxGLCanvasSubClass* canvas,
     start->periodMs = periodMs;
     start->running = &running;
     start->rotY = canvas ? &canvas->m_rotY : nullptr;
-    // Called on the worker thread. CallAfter only queues on the panel's own
+    // Called on the worker thread. CallAfter only queues on the canvas's own
     // handler (thread-safe) and never waits; the panel joins the worker
-    // before it goes, and whatever is still queued for a destroyed panel is
-    // dropped with it. A repaint that arrives after Stop refreshes a panel
-    // without a canvas, which is harmless.
-    if (panel)
-        start->requestRepaint = [panel] { panel->CallAfter([panel] { panel->Refresh(true); }); };
+    // before the canvas goes, and whatever is still queued for it is dropped
+    // with it. Only the canvas draws the new angle: repainting the panel
+    // around it would cost a paint of the panel's area for every step.
+    if (canvas)
+        start->requestRepaint = [canvas] { canvas->CallAfter(&wxGLCanvasSubClass::ShowChanges); };
     return [start] { DemoAnimationWorker(std::make_unique<DemoWorkerStart>(*start)); };
 }

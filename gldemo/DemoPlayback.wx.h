@@ -17,7 +17,7 @@ wxGLCanvasSubClass* CreateDemoCanvas(IPPanel* panel);
 void DestroyDemoCanvas(wxGLCanvasSubClass* canvas);
 // The body of the demo worker, which the panel runs on its own thread: while
 // `running` is set it turns the box of `canvas` every `periodMs` and asks
-// `panel` for a repaint. The panel joins the thread before the flag, the
+// the canvas to show it. The panel joins the thread before the flag, the
 // canvas or the panel go away.
 std::function<void()> DemoWorkerBody(IPPanel* panel, wxGLCanvasSubClass* canvas,
                                      const DemoRunFlag& running, int32_t periodMs);

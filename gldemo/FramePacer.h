@@ -10,10 +10,13 @@
 // driver without swap-interval synchronisation) does not make a buffer swap
 // wait for the display either, so a canvas redrawn at every idle event runs
 // at 1,000+ frames a second. The canvas asks the pacer before drawing from
-// idle or paint events; a timer of kFramePeriod wakes it.
+// idle or paint events, and when the demo worker turned the box; a change
+// that comes too soon after a frame is drawn by a one-shot timer once the gap
+// has passed. A canvas whose picture stands still wakes nobody.
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 // Everything the demo's picture depends on.
 struct DemoView {
@@ -35,11 +38,11 @@ class FramePacer {
   public:
     using Clock = std::chrono::steady_clock;
 
-    // The timer period: about 60 frames a second.
+    // About the display's frame period: 60 frames a second.
     static constexpr std::chrono::milliseconds kFramePeriod{16};
-    // A frame is due this long after the previous one at the earliest: well
-    // under the timer period, so timer jitter never makes a tick miss its
-    // frame, and well over what a busy loop would give.
+    // A frame is due this long after the previous one at the earliest: under
+    // the frame period, so a change every period is never held back by a
+    // late wake-up, and well over what a busy loop would give.
     static constexpr std::chrono::milliseconds kMinimumGap{12};
 
     // True when a frame showing `view` is to be drawn now.
@@ -49,9 +52,21 @@ class FramePacer {
             return false;
         return !m_drawnOnce || m_exposed || view != m_lastView;
     }
-    // An expose this soon after a frame finds that frame on the screen: the
-    // demo worker asks for a repaint with every step of the angle, and the
-    // frame showing that step was usually drawn just before.
+    // How long until a frame showing `view` becomes due, when one waits only
+    // for the minimum gap; nothing when a frame is due now or none is
+    // wanted.
+    std::optional<Clock::duration> Wait(Clock::time_point now, const DemoView& view) const
+    {
+        if (!m_drawnOnce || !(m_exposed || view != m_lastView))
+            return std::nullopt;
+        const Clock::duration since = now - m_last;
+        if (since >= kMinimumGap)
+            return std::nullopt;
+        return kMinimumGap - since;
+    }
+    // An expose this soon after a frame finds that frame on the screen: a
+    // repaint of the panel reaches the canvas too, and the frame it would
+    // bring was usually drawn just before.
     static constexpr std::chrono::milliseconds kExposeServed{40};
 
     // The window was exposed at `now`: the next due frame is drawn even when

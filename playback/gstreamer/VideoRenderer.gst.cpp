@@ -1,11 +1,14 @@
 #include "playback/gstreamer/VideoRenderer.gst.h"
 
 #include "playback/gstreamer/GstUserData.gst.h"
+#include "playback/gstreamer/XvServerProbe.gst.h"
 
 #include <gst/video/videooverlay.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
+#include <string>
 
 namespace gstx {
 
@@ -13,13 +16,41 @@ namespace {
 
 const StaticQuark kWindowQuark("pxw-window-handle");
 
-ElementRef MakeSink()
+// An xvimagesink that has opened the display and taken an XVideo port, then
+// let go of both again; null when it cannot (no adaptor after all, every
+// port taken by other programs), with the reason on stderr.
+ElementRef OpenXvSink()
 {
-    for (const char* factory : {"ximagesink", "xvimagesink"}) {
-        ElementRef sink = MakeElement(factory, "sink");
-        if (sink && GST_IS_VIDEO_OVERLAY(sink.get()))
-            return sink;
+    ElementRef sink = MakeElement("xvimagesink", "sink");
+    if (!sink || !GST_IS_VIDEO_OVERLAY(sink.get())) {
+        std::fprintf(stderr, "pxw-manager: no xvimagesink: scaling and converting video in "
+                             "software\n");
+        return ElementRef();
     }
+    // A bus of its own for the trial, for the error's text; the bin the
+    // sink goes into sets its own.
+    BusRef bus = BusRef::Adopt(gst_bus_new());
+    gst_element_set_bus(sink.get(), bus.get());
+    const bool opened =
+        gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    gst_element_set_state(sink.get(), GST_STATE_NULL);
+    gst_element_set_bus(sink.get(), nullptr);
+    if (opened)
+        return sink;
+    std::string why = "it failed to start";
+    if (GstMessage* message = gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR)) {
+        GError* error = nullptr;
+        gst_message_parse_error(message, &error, nullptr);
+        if (error && error->message)
+            why = error->message;
+        if (error)
+            g_error_free(error);
+        gst_message_unref(message);
+    }
+    std::fprintf(stderr,
+                 "pxw-manager: xvimagesink cannot draw (%s): scaling and converting video "
+                 "in software\n",
+                 why.c_str());
     return ElementRef();
 }
 
@@ -151,13 +182,45 @@ GstPadProbeReturn GuardSinkPad(GstPad*, GstPadProbeInfo* info, gpointer data)
 
 std::shared_ptr<VideoRenderer> VideoRenderer::Create()
 {
+    return Create(VideoSinkPathForDisplay());
+}
+
+std::shared_ptr<VideoRenderer> VideoRenderer::Create(media::VideoSinkPath path)
+{
+    if (path == media::VideoSinkPath::XVideo)
+        if (ElementRef sink = OpenXvSink())
+            return CreateForXVideo(std::move(sink));
+    return CreateForSoftware();
+}
+
+std::shared_ptr<VideoRenderer> VideoRenderer::CreateForXVideo(ElementRef sink)
+{
+    // The server scales and converts. The converter only reorders planes
+    // when the stream comes in a YUV layout the port does not take, and
+    // passes pictures through untouched when it does.
+    ElementRef bin = ElementRef::Sink(gst_bin_new(nullptr));
+    ElementRef convert = MakeElement("videoconvert");
+    if (!bin || !convert)
+        return nullptr;
+    g_object_set(convert.get(), "dither", 0 /* none */, "n-threads", 1u, nullptr);
+    g_object_set(sink.get(), "force-aspect-ratio", FALSE, nullptr);
+    gst_bin_add_many(GST_BIN(bin.get()), convert.get(), sink.get(), nullptr);
+    if (!gst_element_link_pads_full(convert.get(), "src", sink.get(), "sink",
+                                    GST_PAD_LINK_CHECK_HIERARCHY))
+        return nullptr;
+    return Wrap(std::move(bin), convert.get(), std::move(sink));
+}
+
+std::shared_ptr<VideoRenderer> VideoRenderer::CreateForSoftware()
+{
     ElementRef bin = ElementRef::Sink(gst_bin_new(nullptr));
     ElementRef shrink = MakeElement("videoscale");
     ElementRef limit = MakeElement("capsfilter");
     ElementRef convert = MakeElement("videoconvert");
     ElementRef grow = MakeElement("videoscale");
-    ElementRef sink = MakeSink();
-    if (!bin || !shrink || !limit || !convert || !grow || !sink)
+    ElementRef sink = MakeElement("ximagesink", "sink");
+    if (!bin || !shrink || !limit || !convert || !grow || !sink ||
+        !GST_IS_VIDEO_OVERLAY(sink.get()))
         return nullptr;
     // Fill the window like a renderer given the window's rectangle:
     // stretched, no borders of its own. Bilinear, one thread: with many
@@ -181,11 +244,17 @@ std::shared_ptr<VideoRenderer> VideoRenderer::Create()
     auto split = std::make_shared<ScaleSplit>(limit.get(), sink.get());
     AddProbe(shrink.get(), "sink", GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnStreamCaps, split);
     AddProbe(limit.get(), "src", GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, OnReconfigure, split);
-    PadRef target = PadRef::Adopt(gst_element_get_static_pad(shrink.get(), "sink"));
+    return Wrap(std::move(bin), shrink.get(), std::move(sink));
+}
+
+std::shared_ptr<VideoRenderer> VideoRenderer::Wrap(ElementRef bin, GstElement* first,
+                                                   ElementRef sink)
+{
+    PadRef target = PadRef::Adopt(gst_element_get_static_pad(first, "sink"));
     GstPad* ghost = gst_ghost_pad_new("sink", target.get());
     if (!ghost || !gst_element_add_pad(bin.get(), ghost))
         return nullptr;
-    std::shared_ptr<VideoRenderer> renderer(new VideoRenderer(bin, sink));
+    std::shared_ptr<VideoRenderer> renderer(new VideoRenderer(std::move(bin), std::move(sink)));
     renderer->GuardSink();
     // The bin sleeps until a stream reaches it: an X image sink opens a
     // connection to the display, with a thread polling it, as soon as it is

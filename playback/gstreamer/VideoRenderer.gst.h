@@ -2,6 +2,7 @@
 
 #include "playback/gstreamer/GstFilterBase.gst.h"
 #include "playback/gstreamer/GstRef.gst.h"
+#include "playback/media/VideoSinkChoice.h"
 
 #include <atomic>
 #include <memory>
@@ -10,18 +11,23 @@
 
 namespace gstx {
 
-// The renderer ("Render"): videoscale, videoconvert, videoscale, ximagesink in a bin,
-// drawing into a native X11 window through GstVideoOverlay. The picture is
-// scaled to fill the window and follows it when the window is resized.
-// (xvimagesink has no port under a virtual X server and glimagesink costs far
-// more CPU in software GL, so the plain X image sink it is.)
+// The renderer ("Render"): a bin drawing into a native X11 window through
+// GstVideoOverlay. The picture is scaled to fill the window and follows it
+// when the window is resized. Where the X server has a usable XVideo adaptor
+// the bin is videoconvert (pass-through for the decoders' YUV) and
+// xvimagesink, and the server scales and converts; elsewhere it is
+// videoscale, videoconvert, videoscale, ximagesink, in software.
+// (glimagesink costs far more CPU in software GL.)
 class VideoRenderer : public GstFilterBase,
                       public media::RendererConfig,
                       public media::WindowlessControl,
                       public std::enable_shared_from_this<VideoRenderer> {
   public:
-    // Null when the video elements are not installed.
+    // Null when the video elements are not installed. The way is the one
+    // found for the display (probed once); an XVideo sink that cannot start
+    // (no port free) leaves the renderer on the software way.
     static std::shared_ptr<VideoRenderer> Create();
+    static std::shared_ptr<VideoRenderer> Create(media::VideoSinkPath path);
 
     // A renderer has no output pins.
     bool EnumPins(std::vector<media::PinPtr>& pins) override;
@@ -68,6 +74,9 @@ class VideoRenderer : public GstFilterBase,
     VideoRenderer(ElementRef bin, ElementRef sink) : m_bin(std::move(bin)), m_sink(std::move(sink))
     {
     }
+    static std::shared_ptr<VideoRenderer> CreateForXVideo(ElementRef sink);
+    static std::shared_ptr<VideoRenderer> CreateForSoftware();
+    static std::shared_ptr<VideoRenderer> Wrap(ElementRef bin, GstElement* first, ElementRef sink);
     void GuardSink();
     // A stream was linked to the bin: the sink takes its window and the bin
     // follows its graph's state from now on. Any thread.

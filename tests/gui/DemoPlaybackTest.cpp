@@ -336,6 +336,59 @@ TEST_F(DemoPlaybackTest, StopEndsAWorkerInTheMiddleOfALongPeriodAtOnce)
     EXPECT_EQ(panel->DemoCanvas(), nullptr);
 }
 
+TEST_F(DemoPlaybackTest, EachTurnOfTheBoxRedrawsTheCanvasAloneAtMostOnce)
+{
+    wxGLCanvasSubClass* canvas = PlayDemo();
+    ASSERT_NE(canvas, nullptr);
+    Pump();
+    int panelPaints = 0;
+    auto countPaint = [&](wxPaintEvent& event) {
+        ++panelPaints;
+        event.Skip();
+    };
+    panel->Bind(wxEVT_PAINT, countPaint);
+    const int32_t angle = canvas->m_rotY.load();
+    const uint64_t frames = canvas->FramesDrawn();
+    EXPECT_TRUE(PumpUntil([&] { return canvas->m_rotY.load() >= angle + 10; }, 10000));
+    const int32_t turns = canvas->m_rotY.load() - angle;
+    const uint64_t drawn = canvas->FramesDrawn() - frames;
+    panel->Unbind(wxEVT_PAINT, countPaint);
+    // Painting the panel around the canvas would cost a paint of its whole
+    // area (under the canvas) for every turn.
+    EXPECT_EQ(panelPaints, 0);
+    EXPECT_GE(drawn, 1u);
+    EXPECT_LE(drawn, uint64_t(turns) + 1) << turns << " turns";
+}
+
+TEST_F(DemoPlaybackTest, ABoxStandingStillWakesNobody)
+{
+    // A worker that never turns the box within the test.
+    panel->m_sourceIndex = kDemoSource;
+    panel->StartDemo(3'600'000);
+    wxGLCanvasSubClass* canvas = panel->DemoCanvas();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return canvas->FramesDrawn() >= 1; }, 10000));
+    Pump();
+    int ticks = 0;
+    auto countTick = [&](wxTimerEvent& event) {
+        ++ticks;
+        event.Skip();
+    };
+    canvas->Bind(wxEVT_TIMER, countTick);
+    const uint64_t frames = canvas->FramesDrawn();
+    PumpUntil([] { return false; }, 300);
+    canvas->Unbind(wxEVT_TIMER, countTick);
+    EXPECT_EQ(ticks, 0) << "the canvas's timer ran with nothing to draw";
+    EXPECT_EQ(canvas->FramesDrawn(), frames);
+
+    // A key answers at once all the same.
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_F5;
+    key.SetEventObject(canvas);
+    canvas->GetEventHandler()->ProcessEvent(key);
+    EXPECT_TRUE(PumpUntil([&] { return canvas->FramesDrawn() > frames; }, 2000));
+}
+
 TEST_F(DemoPlaybackTest, KeysMoveAndTurnTheScene)
 {
     wxGLCanvasSubClass* canvas = PlayDemo();

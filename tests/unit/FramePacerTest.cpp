@@ -54,4 +54,25 @@ TEST(FramePacer, DrawsOnlyWhenThePictureChangesOrAnExposeAsks)
     }
 }
 
+TEST(FramePacer, AChangeThatComesTooSoonWaitsForTheRestOfTheGapAndStillnessForNothing)
+{
+    const Clock::time_point t0{};
+    DemoView view;
+    FramePacer pacer;
+    pacer.Drawn(t0, view);
+
+    EXPECT_EQ(pacer.Wait(t0 + 5ms, view), std::nullopt) << "nothing changed: no wake-up";
+    EXPECT_EQ(pacer.Wait(t0 + 500ms, view), std::nullopt) << "still nothing, much later";
+
+    DemoView turned = view;
+    turned.rotY = 1;
+    ASSERT_FALSE(pacer.Due(t0 + 5ms, turned));
+    EXPECT_EQ(pacer.Wait(t0 + 5ms, turned), FramePacer::kMinimumGap - 5ms);
+    EXPECT_EQ(pacer.Wait(t0 + FramePacer::kMinimumGap, turned), std::nullopt) << "due now";
+    EXPECT_TRUE(pacer.Due(t0 + FramePacer::kMinimumGap, turned));
+
+    pacer.Exposed(t0 + 50ms);
+    EXPECT_EQ(pacer.Wait(t0 + 50ms, view), std::nullopt) << "exposed long after: due now";
+}
+
 } // namespace
