@@ -74,8 +74,10 @@ void IPPanel::UpdateTile(const TileMoment& now, bool pointed, bool recover)
         if (m_stream->GraphRuns())
             m_tile.GraphRunning(now);
         const std::shared_ptr<media::StreamHealth> health = m_stream->Health();
-        if (health)
-            ReportTile(m_tile.Pictures(now, health->Frames()));
+        if (health) {
+            m_picturesNow = health->Frames();
+            ReportTile(m_tile.Pictures(now, TilePictures(m_picturesNow)));
+        }
         std::optional<media::StreamFaultReport> fault;
         if (health)
             fault = health->Fault();
@@ -88,6 +90,8 @@ void IPPanel::UpdateTile(const TileMoment& now, bool pointed, bool recover)
     ReportTile(m_tile.Tick(now));
     if (recover && m_tile.RetryDue(now))
         RetryStream();
+    else
+        ConsiderSwitch();
     PresentTile(now, pointed, recover);
 }
 
