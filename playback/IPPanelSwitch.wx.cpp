@@ -17,7 +17,7 @@
 #include "base/EventLog.h"
 #include "playback/NativeVideoWindow.wx.h"
 #include "playback/StreamGraphWorker.h"
-#include "playback/TileCaption.h"
+#include "playback/media/FaultText.h"
 
 namespace {
 
@@ -109,7 +109,8 @@ void IPPanel::OnSwitchTimer(wxTimerEvent&)
     }
     if (health) {
         if (const std::optional<media::StreamFaultReport> fault = health->Fault()) {
-            AbandonSwitch(fault->detail);
+            AbandonSwitch(std::string(media::StreamFaultCaption(fault->fault)) + ": " +
+                          media::MaskUrlCredentials(fault->detail));
             return;
         }
     }

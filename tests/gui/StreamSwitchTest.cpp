@@ -50,11 +50,13 @@ class StreamSwitchTest : public pxwtest::GuiTest {
     static constexpr int kCamera = 5;
     static constexpr int kSmallWidth = 480, kSmallHeight = 300;
 
+    // N/A (code 0) reaches plain RTSP; here its devices serve a sub-stream.
+    std::string m_protocols = "0 rtsp 554 rtsp://{ip}:{port}/main rtsp://{ip}:{port}/sub\n";
+    int m_startWidth = kSmallWidth, m_startHeight = kSmallHeight;
+
     void PrepareWorkingDir() override
     {
-        // N/A (code 0) reaches plain RTSP; here its devices serve a sub-stream.
-        pxwtest::WriteWholeFile(WorkFile("protocols.txt"),
-                                "0 rtsp 554 rtsp://{ip}:{port}/main rtsp://{ip}:{port}/sub\n");
+        pxwtest::WriteWholeFile(WorkFile("protocols.txt"), m_protocols);
     }
 
     void SetUp() override
@@ -73,7 +75,7 @@ class StreamSwitchTest : public pxwtest::GuiTest {
         row.channel = 0;
         // A window of its own, as a floating window: the panel fills it.
         frame = new wxFrame(nullptr, wxID_ANY, "camera", wxPoint(0, 0),
-                            wxSize(kSmallWidth, kSmallHeight), wxBORDER_NONE);
+                            wxSize(m_startWidth, m_startHeight), wxBORDER_NONE);
         panel = new IPPanel(frame, wxID_ANY, wxDefaultPosition, frame->GetClientSize());
         frame->Show();
         ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }, 3000));
@@ -201,4 +203,41 @@ TEST_F(StreamSwitchTest, StopDuringASwitchEndsItAtOnce)
         ASSERT_TRUE(hardening::IsBlack(Centre()))
             << "a stream drew after Stop: " << ColourText(Centre());
     }
+}
+
+// A sub-stream the camera does not serve (a wrong template): the switch is
+// given up, the main stream plays on as if nothing happened, and the tile
+// does not ask for the sub-stream again.
+class BrokenSubStreamTest : public StreamSwitchTest {
+  protected:
+    BrokenSubStreamTest()
+    {
+        m_protocols = "0 rtsp 554 rtsp://{ip}:{port}/main rtsp://{ip}:{port}/missing\n";
+        m_startWidth = 1600;
+        m_startHeight = 1000;
+    }
+};
+
+TEST_F(BrokenSubStreamTest, AFailedSwitchKeepsTheStreamThatPlays)
+{
+    panel->Play(kCamera);
+    ASSERT_TRUE(Shows(IsBlue, 10000)) << ColourText(Centre());
+    ASSERT_TRUE(PumpUntil([&] { return panel->Tile().State() == TileState::Live; }, 3000));
+
+    frame->SetSize(kSmallWidth, kSmallHeight);
+    ASSERT_TRUE(PumpUntil([&] { return panel->Switching(); }, 3000));
+    const steady_clock::time_point start = steady_clock::now();
+    while (MsSince(start) < 5000) {
+        Pump();
+        ASSERT_TRUE(IsBlue(Centre())) << ColourText(Centre());
+        ASSERT_EQ(panel->Tile().State(), TileState::Live);
+    }
+    EXPECT_FALSE(panel->Switching());
+    EXPECT_EQ(panel->ChosenStream(), media::StreamKind::Main);
+
+    const std::string log = pxwtest::ReadWholeFile(ProgramLogPath());
+    const std::string stays = "stays on the main stream: the sub-stream does not play";
+    EXPECT_NE(log.find(stays), std::string::npos) << log;
+    EXPECT_EQ(log.find(stays), log.rfind(stays)) << "asked again: " << log;
+    EXPECT_EQ(log.find("sub-stream, the tile"), std::string::npos) << log;
 }
