@@ -104,6 +104,9 @@ class IPPanel : public wxPanel {
     // and hands the rest (ending the worker, stopping and dismantling the
     // graph, `disconnect` ending the device session) to the teardown queue.
     void HandOverStream(bool disconnect);
+    // What the worker of `stream` needs to play `kind` of `row` here.
+    StreamGraphStart MakeStreamStart(std::shared_ptr<StreamPlayback>& stream,
+                                     const SourceEntry& row, media::StreamKind kind);
     // Starts the worker of `stream`, its requests posted through the link
     // returned; null when no thread could be made.
     std::shared_ptr<PanelLink> StartWorker(const std::shared_ptr<StreamPlayback>& stream,
@@ -134,8 +137,6 @@ class IPPanel : public wxPanel {
     // stream is built beside the old one, drawing into an unmapped window of
     // the panel's size, and takes the panel's window over once it has a
     // picture; the old one then goes to the teardown queue.
-    StreamGraphStart MakeStreamStart(std::shared_ptr<StreamPlayback>& stream,
-                                     const SourceEntry& row, media::StreamKind kind);
     void OnSize(wxSizeEvent& event);
     // Asks the chooser about the panel's size now and starts or drops a
     // switch; only while the tile is live.
