@@ -97,6 +97,9 @@ IPPanel::IPPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSi
     : wxPanel(parent, id, pos, size, wxBORDER_RAISED, "panel")
 {
     SetBackgroundColour(kBlack);
+    m_switchTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &IPPanel::OnSwitchTimer, this, m_switchTimer.GetId());
+    Bind(wxEVT_SIZE, &IPPanel::OnSize, this);
     WatchTile(this);
 }
 
@@ -152,13 +155,9 @@ void IPPanel::StartDemo(int32_t periodMs)
     }
 }
 
-void IPPanel::StartStreamWorker(const SourceEntry& row, bool retry)
+StreamGraphStart IPPanel::MakeStreamStart(std::shared_ptr<StreamPlayback>& stream,
+                                          const SourceEntry& row, media::StreamKind kind)
 {
-    const bool recover = RecoverLostStreams();
-    m_videoShown = false;
-    auto stream = std::make_shared<StreamPlayback>(NativeVideoWindow(this), SpareVideoWindow());
-    auto link = std::make_shared<PanelLink>(this);
-
     StreamGraphStart start(PanelMediaFactory(), stream->Cancel());
     start.sourceIndex = m_sourceIndex;
     start.source = row;
@@ -167,15 +166,39 @@ void IPPanel::StartStreamWorker(const SourceEntry& row, bool retry)
     start.outerWidth = outer.GetWidth();
     start.outerHeight = outer.GetHeight();
     start.mode = CurrentModeValue();
-    start.loopClip = recover && row.type == SourceTypeLocalFile && !IsNetworkSource(row);
+    start.stream = kind;
+    start.loopClip =
+        RecoverLostStreams() && row.type == SourceTypeLocalFile && !IsNetworkSource(row);
     // Looked up here, on the user-interface thread, and kept in memory after
     // the first time, so a retry does not ask the store again.
     if (IsNetworkSource(row))
         start.credentials = ProgramCredentials().For(m_sourceIndex);
+    return start;
+}
+
+void IPPanel::StartStreamWorker(const SourceEntry& row, bool retry)
+{
+    const bool recover = RecoverLostStreams();
+    m_videoShown = false;
+    auto stream = std::make_shared<StreamPlayback>(NativeVideoWindow(this), SpareVideoWindow());
+
+    // A retry plays the stream chosen last; a new source is chosen for from
+    // the panel's size. The table is read again here, as the device source
+    // does at each connection, so both see the same entry.
+    if (!retry)
+        m_chooser.Start(std::chrono::steady_clock::now(), CurrentTileSize(),
+                        SourceHasSubStream(row, device::ProtocolTable::Load("protocols.txt")));
+    m_streamKind = m_chooser.Current();
+    m_picturesBefore = 0;
+    m_picturesNow = 0;
+    m_arrivalsBefore = 0;
+    m_arrivalsNow = 0;
+    StreamGraphStart start = MakeStreamStart(stream, row, m_streamKind);
 
     BeginTile(row, retry, recover);
     // Without a thread the panel stays black as after a failed build.
-    if (!stream->Start(std::move(start), std::make_unique<PanelStreamRequests>(link, stream))) {
+    std::shared_ptr<PanelLink> link = StartWorker(stream, std::move(start));
+    if (!link) {
         ReportTile(m_tile.Fault(TileMoment::Now(), {media::StreamFault::Unsupported,
                                                     "no thread for the stream worker"}));
         return;
@@ -214,15 +237,29 @@ void IPPanel::EndDemo()
 
 void IPPanel::HandOverStream(bool disconnect)
 {
+    HandOverIncoming();
     m_videoShown = false;
-    if (m_link) {
-        m_link->Cut();
-        m_link.reset();
-    }
-    if (!m_stream)
-        return;
-    std::shared_ptr<StreamPlayback> stream = std::move(m_stream);
+    RetireStream(std::move(m_stream), std::move(m_link), disconnect);
     m_stream.reset();
+    m_link.reset();
+}
+
+std::shared_ptr<PanelLink> IPPanel::StartWorker(const std::shared_ptr<StreamPlayback>& stream,
+                                                StreamGraphStart start)
+{
+    auto link = std::make_shared<PanelLink>(this);
+    if (!stream->Start(std::move(start), std::make_unique<PanelStreamRequests>(link, stream)))
+        return nullptr;
+    return link;
+}
+
+void IPPanel::RetireStream(std::shared_ptr<StreamPlayback> stream, std::shared_ptr<PanelLink> link,
+                           bool disconnect)
+{
+    if (link)
+        link->Cut();
+    if (!stream)
+        return;
     // First, and here: after this nothing of the old stream reaches this
     // window, which may be destroyed right after.
     stream->TakeWindowBack();

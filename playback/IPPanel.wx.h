@@ -1,5 +1,6 @@
 #pragma once
 
+#include <wx/timer.h>
 #include <wx/wx.h>
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "gldemo/DemoAnimation.h"
+#include "playback/StreamChoice.h"
 #include "playback/StreamPlayback.h"
 #include "playback/TileStatus.h"
 #include "playback/media/Media.h"
@@ -17,6 +19,7 @@ class wxGLCanvasSubClass;
 class PanelLink;
 class TileMarker;
 class IPPanel;
+class StagingVideoWindow;
 
 // What a mouse event on a panel means to the rest of the program: the drop
 // of a dragged source and the context menu. The workspace, which sits above
@@ -74,6 +77,13 @@ class IPPanel : public wxPanel {
     // The strip over the picture, once the tile has shown one; else null.
     TileMarker* Marker() const { return m_marker; }
 
+    // The device stream the panel plays, or switches to while a switch is
+    // under way; the main stream for every source without a sub-stream.
+    media::StreamKind ChosenStream() const { return m_chooser.Current(); }
+    // True while the stream switched to is being built and the old one
+    // still shows.
+    bool Switching() const { return m_incoming != nullptr; }
+
     // The assigned source number 0..63, -1 for none.
     int32_t m_sourceIndex = -1;
 
@@ -94,6 +104,17 @@ class IPPanel : public wxPanel {
     // and hands the rest (ending the worker, stopping and dismantling the
     // graph, `disconnect` ending the device session) to the teardown queue.
     void HandOverStream(bool disconnect);
+    // What the worker of `stream` needs to play `kind` of `row` here.
+    StreamGraphStart MakeStreamStart(std::shared_ptr<StreamPlayback>& stream,
+                                     const SourceEntry& row, media::StreamKind kind);
+    // Starts the worker of `stream`, its requests posted through the link
+    // returned; null when no thread could be made.
+    std::shared_ptr<PanelLink> StartWorker(const std::shared_ptr<StreamPlayback>& stream,
+                                           StreamGraphStart start);
+    // Cuts `link`, takes the window back from `stream` and hands the rest
+    // to the teardown queue.
+    void RetireStream(std::shared_ptr<StreamPlayback> stream, std::shared_ptr<PanelLink> link,
+                      bool disconnect);
 
     // Requests of the stream worker of `stream`, run here after being
     // posted; ignored once that playback is no longer this panel's.
@@ -112,6 +133,26 @@ class IPPanel : public wxPanel {
     // "workspace panel 3", "wall window at 0,0 480x300", for the log.
     std::string TileName() const;
 
+    // Switching between a device's streams (IPPanelSwitch.wx.cpp). The new
+    // stream is built beside the old one, drawing into an unmapped window of
+    // the panel's size, and takes the panel's window over once it has a
+    // picture; the old one then goes to the teardown queue.
+    void OnSize(wxSizeEvent& event);
+    // Asks the chooser about the panel's size now and starts or drops a
+    // switch; only while the tile is live.
+    void ConsiderSwitch();
+    void BeginSwitch(media::StreamKind kind);
+    // Polled while a switch is under way.
+    void OnSwitchTimer(wxTimerEvent& event);
+    void CompleteSwitch();
+    // `why`: for the log; empty when the switch is simply dropped.
+    void AbandonSwitch(const std::string& why);
+    // Ends a switch under way without waiting for it.
+    void HandOverIncoming();
+    TileSize CurrentTileSize() const;
+    // The pictures of the playbacks this attempt has shown, for the tile.
+    uint64_t TilePictures(uint64_t current) const { return m_picturesBefore + current; }
+
     // 1 while the demo worker is to keep running; shared with that worker.
     DemoRunFlag m_demoRunning;
     // The demo canvas while the demo plays; a child window of this panel.
@@ -129,6 +170,26 @@ class IPPanel : public wxPanel {
     // The graph runs and the picture goes to this window (from the worker's
     // colour request until Stop).
     bool m_videoShown = false;
+
+    StreamChooser m_chooser;
+    // The stream m_stream plays.
+    media::StreamKind m_streamKind = media::StreamKind::Main;
+    // The playback being switched to, its link and its kind; the reason for
+    // the log ("the tile grew to 1920x1200").
+    std::shared_ptr<StreamPlayback> m_incoming;
+    std::shared_ptr<PanelLink> m_incomingLink;
+    media::StreamKind m_incomingKind = media::StreamKind::Main;
+    std::string m_switchReason;
+    std::chrono::steady_clock::time_point m_switchStarted{};
+    std::unique_ptr<StagingVideoWindow> m_staging;
+    wxTimer m_switchTimer;
+    // Pictures shown by the playbacks of this attempt that were switched
+    // away from, so the tile's count never goes back at a switch.
+    uint64_t m_picturesBefore = 0;
+    uint64_t m_picturesNow = 0;
+    // The same for the data their sources delivered.
+    uint64_t m_arrivalsBefore = 0;
+    uint64_t m_arrivalsNow = 0;
 
     TileStatus m_tile;
     // "Source 7 · Axis (camera) · 10.0.0.7", taken when the source started.

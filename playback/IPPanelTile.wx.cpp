@@ -78,8 +78,10 @@ void IPPanel::UpdateTile(const TileMoment& now, bool pointed, bool recover)
             m_tile.GraphRunning(now);
         const std::shared_ptr<media::StreamHealth> health = m_stream->Health();
         if (health) {
-            m_tile.Arrivals(now, health->Arrivals());
-            ReportTile(m_tile.Pictures(now, health->Frames()));
+            m_picturesNow = health->Frames();
+            m_arrivalsNow = health->Arrivals();
+            m_tile.Arrivals(now, m_arrivalsBefore + m_arrivalsNow);
+            ReportTile(m_tile.Pictures(now, TilePictures(m_picturesNow)));
         }
         std::optional<media::StreamFaultReport> fault;
         if (health)
@@ -93,6 +95,8 @@ void IPPanel::UpdateTile(const TileMoment& now, bool pointed, bool recover)
     ReportTile(m_tile.Tick(now));
     if (recover && m_tile.RetryDue(now))
         RetryStream();
+    else
+        ConsiderSwitch();
     PresentTile(now, pointed, recover);
 }
 

@@ -40,3 +40,42 @@ media::NativeWindow SpareVideoWindow()
     XSync(xdisplay, False);
     return spare;
 }
+
+namespace {
+
+Display* DefaultXDisplay()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display))
+        return nullptr;
+    return gdk_x11_display_get_xdisplay(display);
+}
+
+} // namespace
+
+StagingVideoWindow::~StagingVideoWindow()
+{
+    Display* xdisplay = m_window ? DefaultXDisplay() : nullptr;
+    if (!xdisplay)
+        return;
+    XDestroyWindow(xdisplay, m_window);
+    XFlush(xdisplay);
+}
+
+media::NativeWindow StagingVideoWindow::Sized(int width, int height)
+{
+    Display* xdisplay = DefaultXDisplay();
+    if (!xdisplay)
+        return 0;
+    width = width > 0 ? width : 1;
+    height = height > 0 ? height : 1;
+    if (m_window == 0)
+        m_window = XCreateSimpleWindow(xdisplay, DefaultRootWindow(xdisplay), 0, 0, width, height,
+                                       0, 0, 0);
+    else
+        XResizeWindow(xdisplay, m_window, width, height);
+    // Known to the server, at its size, before the sink's own connection
+    // hears of it.
+    XSync(xdisplay, False);
+    return m_window;
+}

@@ -15,3 +15,23 @@ media::NativeWindow NativeVideoWindow(wxWindow* window);
 // draws into a window that may be gone nor opens one of its own. Made on
 // first use; 0 when not on X11. User-interface thread only.
 media::NativeWindow SpareVideoWindow();
+
+// A window that is never shown, sized like a panel: where the renderer of a
+// stream that is about to replace the panel's current one draws while it
+// starts, so its sink clears and scales for the panel's size without
+// touching the picture on the screen. Destroyed with this object; whoever
+// drew into it must have let go of it by then. User-interface thread only.
+class StagingVideoWindow {
+  public:
+    StagingVideoWindow() = default;
+    ~StagingVideoWindow();
+    StagingVideoWindow(const StagingVideoWindow&) = delete;
+    StagingVideoWindow& operator=(const StagingVideoWindow&) = delete;
+
+    // The window at `width` x `height`, made on first use; 0 when not on
+    // X11.
+    media::NativeWindow Sized(int width, int height);
+
+  private:
+    media::NativeWindow m_window = 0;
+};

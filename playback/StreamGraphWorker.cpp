@@ -62,6 +62,13 @@ RoadStatus AddDeviceSource(const StreamGraphStart& start, media::Graph& graph,
         if (status != 0)
             return status;
     }
+    // Asked only for the sub-stream, so a device played on its main stream
+    // sees the calls it always saw.
+    if (start.stream == media::StreamKind::Sub) {
+        status = control->SelectStream(media::StreamKind::Sub);
+        if (status != 0)
+            return status;
+    }
     status = control->Connect(address.ipv4, address.port, protocol, start.source.channel);
     if (status != 0)
         return status;

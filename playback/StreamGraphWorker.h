@@ -53,6 +53,9 @@ struct StreamGraphStart {
     int32_t outerHeight = 0;
     // The wall's mode value for the device source.
     int32_t mode = 0;
+    // The device's stream to play; a source without a sub-stream plays its
+    // main stream whatever this says.
+    media::StreamKind stream = media::StreamKind::Main;
     // A local clip starts again at its end instead of ending.
     bool loopClip = false;
     // What the source's server asks for, from the secret store (empty when

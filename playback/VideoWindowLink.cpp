@@ -1,5 +1,11 @@
 #include "playback/VideoWindowLink.h"
 
+media::NativeWindow VideoWindowLink::Id() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_window;
+}
+
 bool VideoWindowLink::GiveTo(const std::shared_ptr<media::WindowlessControl>& control)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -25,4 +31,13 @@ bool VideoWindowLink::TakenBack() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_takenBack;
+}
+
+bool VideoWindowLink::MoveTo(media::NativeWindow window)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_takenBack || !m_lentTo || window == 0)
+        return false;
+    m_window = window;
+    return m_lentTo->SetVideoClippingWindow(window) == media::Result::Ok;
 }

@@ -22,7 +22,7 @@ class VideoWindowLink {
     {
     }
 
-    media::NativeWindow Id() const { return m_window; }
+    media::NativeWindow Id() const;
 
     // Makes `control` draw into the window. False, without touching the
     // control, when there is no window (0: the sink would open a top-level
@@ -33,9 +33,13 @@ class VideoWindowLink {
     // window before this returns.
     void TakeBack();
     bool TakenBack() const;
+    // Moves the loan to `window`: the renderer draws there from now on
+    // (false when the link was taken back or nothing was lent, or the
+    // renderer refuses the window). User-interface thread.
+    bool MoveTo(media::NativeWindow window);
 
   private:
-    const media::NativeWindow m_window;
+    media::NativeWindow m_window; // guarded by m_mutex
     const media::NativeWindow m_spare;
     mutable std::mutex m_mutex;
     bool m_takenBack = false;

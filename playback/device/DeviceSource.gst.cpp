@@ -200,8 +200,13 @@ int32_t DeviceSource::Connect(uint32_t ipv4NetworkOrder, int32_t port, uint32_t 
         return kDeviceBadAddress;
     if (port <= 0)
         port = entry->defaultPort;
-    std::string url =
-        ExpandUrlTemplate(entry->urlTemplate, FormatIpv4(ipv4NetworkOrder), port, channel);
+    bool subStream;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        subStream = m_stream == media::StreamKind::Sub;
+    }
+    std::string url = ExpandUrlTemplate(UrlTemplateFor(*entry, subStream),
+                                        FormatIpv4(ipv4NetworkOrder), port, channel);
     EndSession();
     const std::string shownUrl = media::MaskUrlCredentials(url);
     GST_CAT_INFO_OBJECT(PXW_CAT, m_bin.get(), "connecting to %s", shownUrl.c_str());
@@ -362,6 +367,13 @@ int32_t DeviceSource::SetCredentials(const Credentials& credentials)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_credentials = credentials;
+    return kDeviceOk;
+}
+
+int32_t DeviceSource::SelectStream(media::StreamKind stream)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stream = stream;
     return kDeviceOk;
 }
 

@@ -66,6 +66,8 @@ class DeviceSource : public gstx::GstFilterBase,
     int32_t SetMode(int32_t mode) override;
     // Used by every Connect after it.
     int32_t SetCredentials(const Credentials& credentials) override;
+    // Used by every Connect after it.
+    int32_t SelectStream(media::StreamKind stream) override;
 
     int32_t Mode() const;
     media::NativeWindow Window() const;
@@ -92,6 +94,7 @@ class DeviceSource : public gstx::GstFilterBase,
     mutable std::mutex m_mutex;
     int32_t m_mode = 0;
     Credentials m_credentials;
+    media::StreamKind m_stream = media::StreamKind::Main;
     media::NativeWindow m_window = 0;
 };
 

@@ -109,6 +109,12 @@ const ProtocolEntry* ProtocolTable::Find(uint32_t code) const
     return it == m_entries.end() ? nullptr : &it->second;
 }
 
+const std::string& UrlTemplateFor(const ProtocolEntry& entry, bool subStream)
+{
+    return subStream && !entry.subStreamTemplate.empty() ? entry.subStreamTemplate
+                                                         : entry.urlTemplate;
+}
+
 std::string ExpandUrlTemplate(const std::string& urlTemplate, const std::string& ip, int port,
                               int channel)
 {

@@ -52,6 +52,10 @@ class ProtocolTable {
 // False for names other than the four transports above.
 bool ParseTransport(const std::string& name, Transport& transport);
 
+// The template a Connect expands: the sub-stream's when it is asked for and
+// the entry has one, else the main stream's.
+const std::string& UrlTemplateFor(const ProtocolEntry& entry, bool subStream);
+
 // Replaces {ip}, {port} and {channel}; other text, including unknown
 // placeholders, is kept as it is.
 std::string ExpandUrlTemplate(const std::string& urlTemplate, const std::string& ip, int port,

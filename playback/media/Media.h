@@ -56,6 +56,10 @@ class Cancellation {
 };
 using CancellationPtr = std::shared_ptr<Cancellation>;
 
+// A device's two streams: the main stream at the camera's full resolution,
+// and the low-resolution sub-stream many devices serve beside it.
+enum class StreamKind { Main, Sub };
+
 // Control interface of the device source ("Ostrel Source"). Results are
 // status codes: 0 success, anything else failure.
 class DeviceSourceControl {
@@ -69,6 +73,10 @@ class DeviceSourceControl {
     // The user name and password the device asks for, handed to the
     // elements as properties; before Connect.
     virtual int32_t SetCredentials(const Credentials& credentials) = 0;
+    // Which stream the next Connect opens; the main stream until told
+    // otherwise. A device whose protocol names no sub-stream plays its main
+    // stream whatever is asked.
+    virtual int32_t SelectStream(StreamKind stream) = 0;
 };
 
 enum class RenderingMode { Windowed = 1, Windowless = 2 };

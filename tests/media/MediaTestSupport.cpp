@@ -333,13 +333,15 @@ media::Result Playback::AddSource(const std::string& pathOrUrl)
 
 int32_t Playback::ConnectDevice(const std::string& protocolTable, const std::string& ipv4,
                                 int32_t port, uint32_t protocol, int32_t channel,
-                                unsigned long window)
+                                unsigned long window, media::StreamKind stream)
 {
     auto device = device::DeviceSource::Create(cancel, protocolTable);
     source = device;
     graph->AddFilter(source, "Ostrel Source");
     auto control = source->QueryDeviceSourceControl();
     int32_t status = control->SetMode(1);
+    if (status == 0 && stream == media::StreamKind::Sub)
+        status = control->SelectStream(stream);
     if (status == 0)
         status = control->Connect(inet_addr(ipv4.c_str()), port, protocol, channel);
     if (status == 0)

@@ -125,9 +125,11 @@ struct Playback {
     // AddSourceFilter "Source".
     media::Result AddSource(const std::string& pathOrUrl);
     // The device source "Ostrel Source" reading `protocolTable`, SetMode,
-    // Connect (stopping at the first non-zero), SetWindow.
+    // Connect (stopping at the first non-zero), SetWindow; the sub-stream
+    // is asked for before Connect when `stream` says so.
     int32_t ConnectDevice(const std::string& protocolTable, const std::string& ipv4, int32_t port,
-                          uint32_t protocol, int32_t channel, unsigned long window);
+                          uint32_t protocol, int32_t channel, unsigned long window,
+                          media::StreamKind stream = media::StreamKind::Main);
     // The renderer "Render" drawing into `window`.
     bool AddRenderer(unsigned long window, int width, int height);
     // The pin loop: the first pin that renders with Ok ends it; otherwise

@@ -3,6 +3,7 @@
 // and the faults of a network camera.
 
 #include "MediaTestSupport.h"
+#include "support/TempDir.h"
 #include "playback/device/DeviceSource.gst.h"
 #include "playback/gstreamer/GstGraph.gst.h"
 
@@ -148,6 +149,44 @@ TEST_F(RtspRoad, CameraWithRtspCodesPlaysThroughTheDeviceSource)
         EXPECT_EQ(pins, 1u);
         camera.Run();
         EXPECT_TRUE(ShowsColour(mediatest::kBlue)) << "code " << c.code;
+        camera.Teardown(true);
+        window.Clear();
+    }
+}
+
+// A camera serving its main stream in blue and its sub-stream in yellow:
+// the device source opens the sub-stream only when asked for it and its
+// protocol's entry names one; an entry without one plays the main stream.
+TEST_F(RtspRoad, DeviceSourcePlaysTheSubStreamOnlyWhereTheProtocolNamesOne)
+{
+    mediatest::RtspServer server(
+        {"--mount", "/main=320x240,0xff0000ff", "--mount", "/sub=160x120,0xffffff00"});
+    pxwtest::TempDir dir;
+    const std::string table = dir.file("protocols.txt");
+    pxwtest::WriteWholeFile(table, "0 rtsp 554 rtsp://{ip}:{port}/main rtsp://{ip}:{port}/sub\n"
+                                   "2 rtsp 554 rtsp://{ip}:{port}/main\n");
+    const struct {
+        uint32_t code;
+        media::StreamKind asked;
+        mediatest::Rgb shown;
+    } cases[] = {
+        {kPlainRtsp, media::StreamKind::Main, mediatest::kBlue},
+        {kPlainRtsp, media::StreamKind::Sub, mediatest::kYellow},
+        {kAxisCode, media::StreamKind::Sub, mediatest::kBlue},
+        {kAxisCode, media::StreamKind::Main, mediatest::kBlue},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "code " + std::to_string(c.code) +
+                                 (c.asked == media::StreamKind::Sub ? ", sub asked" : "");
+        Playback camera;
+        ASSERT_EQ(camera.ConnectDevice(table, "127.0.0.1", server.Port(), c.code, 1, window.Id(),
+                                       c.asked),
+                  0)
+            << name;
+        ASSERT_TRUE(camera.AddRenderer(window.Id(), kWidth, kHeight)) << name;
+        ASSERT_EQ(camera.RenderPins(), Result::Ok) << name;
+        camera.Run();
+        EXPECT_TRUE(ShowsColour(c.shown)) << name;
         camera.Teardown(true);
         window.Clear();
     }

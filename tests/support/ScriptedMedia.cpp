@@ -134,6 +134,12 @@ class ScriptedDeviceControl : public media::DeviceSourceControl {
                             ")");
         return 0;
     }
+    int32_t SelectStream(media::StreamKind stream) override
+    {
+        m_context->log->Add(stream == media::StreamKind::Sub ? "SelectStream(sub)"
+                                                             : "SelectStream(main)");
+        return 0;
+    }
     int32_t SetMode(int32_t mode) override
     {
         m_context->log->Add("SetMode(" + std::to_string(mode) + ")");

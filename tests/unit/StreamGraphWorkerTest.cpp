@@ -67,6 +67,33 @@ TEST(StreamGraphWorkerRoads, CallsAndNamesInOrder)
     }
 }
 
+// The sub-stream is asked of the device before it connects; a file or a
+// URL has no such thing and is built as always.
+TEST(StreamGraphWorkerRoads, TheSubStreamIsAskedOfTheDeviceBeforeItConnects)
+{
+    WorkerHarness device;
+    StreamGraphStart start = device.Start(Entry(2, "10.1.2.3:8554", 3));
+    start.stream = media::StreamKind::Sub;
+    StreamGraphFields fields{device.graph, device.sourceFilter, device.renderer, device.windowless};
+    StreamGraphWorker(start, fields, device.requests);
+    EXPECT_EQ(device.Calls(),
+              Concat({"CreateGraph", "CreateDeviceSource", "AddFilter(device,Ostrel Source)",
+                      "QueryDeviceSourceControl(device)", "SetMode(2)", "SelectStream(sub)",
+                      "Connect(0x0302010a,8554,2,3)", "SetWindow(77)"},
+                     RendererAndRunCalls("device")));
+
+    for (const SourceEntry& entry : {Entry(16, "/x.mp4"), Entry(18, "10.1.2.3")}) {
+        WorkerHarness other;
+        StreamGraphStart asked = other.Start(entry);
+        asked.stream = media::StreamKind::Sub;
+        StreamGraphFields otherFields{other.graph, other.sourceFilter, other.renderer,
+                                      other.windowless};
+        StreamGraphWorker(asked, otherFields, other.requests);
+        EXPECT_TRUE(other.Called("Run")) << entry.type;
+        EXPECT_FALSE(other.Called("SelectStream(sub)")) << entry.type;
+    }
+}
+
 TEST(StreamGraphWorkerRoads, UrlIsBuiltFromTheAddress)
 {
     EXPECT_EQ(StreamUrlForAddress("10.1.2.3"), "axrtpu://10.1.2.3/mpeg4/media.amp");

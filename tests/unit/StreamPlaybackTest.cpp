@@ -140,6 +140,31 @@ TEST(StreamPlaybackWindow, TakingTheWindowBackMovesTheRendererToTheSpareWindow)
     EXPECT_EQ(p.factory.Log().Calls().front(), "DetachVideoWindow(99)");
 }
 
+// A stream started in another window (a switch's new stream, in its
+// staging window) moves to the panel's window when it takes over; once
+// taken back it moves nowhere, and the spare window is where it ends.
+TEST(StreamPlaybackWindow, ALentWindowMovesToThePanelUntilItIsTakenBack)
+{
+    Playback p;
+    ASSERT_TRUE(p.Start(Entry(16, "/x.mp4")));
+    ASSERT_TRUE(p.WaitUntilEnded());
+    p.factory.Log().Clear();
+
+    EXPECT_TRUE(p.stream->Window()->MoveTo(55));
+    EXPECT_EQ(p.stream->Window()->Id(), 55u);
+    EXPECT_FALSE(p.stream->Window()->MoveTo(0));
+    p.stream->TakeWindowBack();
+    EXPECT_FALSE(p.stream->Window()->MoveTo(56));
+    EXPECT_EQ(p.factory.Log().Calls(),
+              (Calls{"SetVideoClippingWindow(55)", "DetachVideoWindow(99)"}));
+    p.stream->TearDown(false);
+
+    // Nothing lent yet: nothing to move.
+    VideoWindowLink idle(77, 99);
+    EXPECT_FALSE(idle.MoveTo(55));
+    EXPECT_EQ(idle.Id(), 77u);
+}
+
 // ---- teardown --------------------------------------------------------------------
 
 TEST(StreamPlaybackTearDown, StopsDisconnectsAndDismantlesInOrder)
