@@ -1,7 +1,8 @@
 #pragma once
 
 // What a stream tells about itself while it is built and while it plays: how
-// many pictures reached its renderer, and the first thing that went wrong.
+// many pictures reached its renderer (and how many came while nobody could
+// see them), and the first thing that went wrong.
 // The backend writes it from streaming threads; the user-interface thread
 // reads every tile's health together a few times a second, so nothing per
 // picture ever crosses to the user-interface thread.
@@ -41,6 +42,11 @@ class StreamHealth {
     // One picture reached the renderer. Streaming thread, once per picture.
     void CountFrame() noexcept { m_frames.fetch_add(1, std::memory_order_relaxed); }
     uint64_t Frames() const noexcept { return m_frames.load(std::memory_order_relaxed); }
+    // One picture came and was stopped on purpose, shown to nobody (its
+    // window cannot be seen): the stream lives although Frames stands still.
+    // Streaming thread.
+    void CountArrival() noexcept { m_arrivals.fetch_add(1, std::memory_order_relaxed); }
+    uint64_t Arrivals() const noexcept { return m_arrivals.load(std::memory_order_relaxed); }
 
     // Keeps the first fault reported; later ones are ignored (a stream that
     // failed usually fails again on the way down).
@@ -49,6 +55,7 @@ class StreamHealth {
 
   private:
     std::atomic<uint64_t> m_frames{0};
+    std::atomic<uint64_t> m_arrivals{0};
     mutable std::mutex m_mutex;
     std::optional<StreamFaultReport> m_fault;
 };
