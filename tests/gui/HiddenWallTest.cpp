@@ -90,4 +90,40 @@ TEST_F(HiddenWallTest, WindowUnderTheMainWindowStopsDrawingWithoutStallingAndDra
     EXPECT_EQ(tile.Tile().State(), TileState::Live);
 }
 
+// Nothing is drawn while covered, yet a camera whose pictures stop
+// meanwhile (its connection open) is still noticed: it stalls as a tile in
+// view would. Motion JPEG, which goes through an image decoder.
+TEST_F(HiddenWallTest, CameraThatStopsWhileCoveredStalls)
+{
+    const int port = pxwtest::FreeTcpPort();
+    pxwtest::Peer server(
+        {"bash", tilepeers::PeerScript("mjpeg-server"), std::to_string(port), "0x00ff00"});
+    ASSERT_TRUE(PumpUntil([&] { return tilepeers::TcpListening(port); }, 10000));
+    tilepeers::PausingRelay relay({port});
+    Configure(kMjpegDevice, HostPort(relay.Port()));
+    const wxRect main = g_appFrame->GetScreenRect();
+    auto* wall =
+        new IPFrame("Layout Window", wxPoint(main.x + 150, main.y + 150), wxSize(320, 240));
+    wall->Show();
+    g_frames.push_back(wall);
+    g_appFrame->Raise();
+    IPPanel& tile = *wall->m_panel;
+    tile.Play(kCamera);
+    ASSERT_TRUE(PumpUntil([&] { return tile.Hidden(); }, 2000)) << "not taken for hidden";
+    // Live from the pictures that came, drawn or not.
+    ASSERT_TRUE(PumpUntil([&] { return tile.Tile().State() == TileState::Live; }, 15000));
+    PumpUntil([] { return false; }, 500);
+    const uint64_t drawn = Drawn(tile);
+    EXPECT_TRUE(Holds([&] { return tile.Tile().State() == TileState::Live; }, 2500))
+        << TileStateName(tile.Tile().State());
+    EXPECT_EQ(Drawn(tile), drawn) << "drawn while covered";
+
+    relay.Hold(true);
+    // The 1.75 s a picture may stand still, a tick of the tile timer and a
+    // loaded machine's delay.
+    EXPECT_TRUE(
+        PumpUntil([&] { return tile.Tile().State() == TileState::Stalled; }, 1750 + 250 + 750))
+        << TileStateName(tile.Tile().State());
+}
+
 } // namespace
