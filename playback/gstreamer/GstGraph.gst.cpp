@@ -230,11 +230,16 @@ void GstGraph::LoopAtEnd()
 void GstGraph::SetHidden(bool hidden)
 {
     std::vector<ElementRef> renderers;
+    bool localFile;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         renderers = m_state->renderers;
+        localFile = m_state->localFile;
     }
-    m_hidden.SetHidden(m_state->pipeline.get(), renderers, hidden);
+    // A clip keeps decoding while hidden: with its decoder shut out and let
+    // in again, its pictures came late to the sink ever after and were
+    // dropped one by one. The door before the renderer keeps its pace.
+    m_hidden.SetHidden(m_state->pipeline.get(), renderers, !localFile, hidden);
 }
 
 media::Result GstGraph::Run()

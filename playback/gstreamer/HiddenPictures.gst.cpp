@@ -17,6 +17,10 @@ const StaticQuark kDoorQuark("pxw-hidden-door");
 // than that (a jump in the clip's time) goes early rather than keep a
 // stopping pipeline waiting.
 constexpr GstClockTime kLongestHold = 200 * GST_MSECOND;
+// How far ahead of its time a picture is let go: the lead a file's stream
+// keeps, so that once seen again its pictures reach the sink before their
+// time and not late (a late one is dropped, and the next, and the next).
+constexpr GstClockTime kLead = 300 * GST_MSECOND;
 
 struct Door {
     std::shared_ptr<HiddenPictures::Shared> shared;
@@ -26,8 +30,8 @@ struct Door {
     bool awaitingKeyFrame = false;
 };
 
-// Waits until `buffer`'s time on the pipeline's clock, at most kLongestHold:
-// what the sink would have done with it. A live source delivers its pictures
+// Waits until shortly before `buffer`'s time on the pipeline's clock, at
+// most kLongestHold: what the sink would have done with it. A live source delivers its pictures
 // at their time already, so nothing waits then.
 void HoldUntilDue(GstPad* pad, GstBuffer* buffer)
 {
@@ -53,8 +57,9 @@ void HoldUntilDue(GstPad* pad, GstBuffer* buffer)
         gst_event_unref(event);
     }
     const GstClockTime now = gst_clock_get_time(clock);
-    if (GST_CLOCK_TIME_IS_VALID(due) && due > now) {
-        GstClockID wait = gst_clock_new_single_shot_id(clock, std::min(due, now + kLongestHold));
+    if (GST_CLOCK_TIME_IS_VALID(due) && due > now + kLead) {
+        GstClockID wait =
+            gst_clock_new_single_shot_id(clock, std::min(due - kLead, now + kLongestHold));
         gst_clock_id_wait(wait, nullptr);
         gst_clock_id_unref(wait);
     }
@@ -133,8 +138,14 @@ HiddenPictures::HiddenPictures(std::shared_ptr<media::StreamHealth> health)
 }
 
 void HiddenPictures::SetHidden(GstElement* pipeline, const std::vector<ElementRef>& renderers,
-                               bool hidden)
+                               bool decoderDoors, bool hidden)
 {
+    for (const ElementRef& renderer : renderers)
+        AddDoor(renderer.get(), "sink", m_shared, false);
+    if (!decoderDoors) {
+        m_shared->hidden.store(hidden, std::memory_order_release);
+        return;
+    }
     // A resync walks again; a door already added is not added twice.
     IteratorPtr it(gst_bin_iterate_recurse(GST_BIN(pipeline)));
     ForEachItem(it.get(), [this](const GValue* item) {
@@ -142,8 +153,6 @@ void HiddenPictures::SetHidden(GstElement* pipeline, const std::vector<ElementRe
         if (IsPictureDecoder(element))
             AddDoor(element, "sink", m_shared, true);
     });
-    for (const ElementRef& renderer : renderers)
-        AddDoor(renderer.get(), "sink", m_shared, false);
     m_shared->hidden.store(hidden, std::memory_order_release);
 }
 

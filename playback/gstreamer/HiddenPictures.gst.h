@@ -15,17 +15,20 @@ namespace gstx {
 // those of a stream that needs no decoder); each picture dropped counts as
 // arrived in the graph's health, so the stream is seen to live on. Shown
 // again, a decoder's door stays shut until the next key frame, which the
-// decoder can start from. A door that drops pictures of a stream not paced
+// decoder can start from. (The graph of a local file puts up no door
+// before its decoders.) A door that drops pictures of a stream not paced
 // by its source (a file) holds each one until its time, as the sink would
 // have, so the file does not race ahead.
 class HiddenPictures {
   public:
     explicit HiddenPictures(std::shared_ptr<media::StreamHealth> health);
 
-    // Puts doors before the decoders inside `pipeline` and before
-    // `renderers` that have none yet, then opens or shuts them. Any thread;
-    // the streaming threads follow at their next picture.
-    void SetHidden(GstElement* pipeline, const std::vector<ElementRef>& renderers, bool hidden);
+    // Puts doors before `renderers` and, with `decoderDoors`, before the
+    // decoders inside `pipeline`, where they have none yet, then opens or
+    // shuts them. Any thread; the streaming threads follow at their next
+    // picture.
+    void SetHidden(GstElement* pipeline, const std::vector<ElementRef>& renderers,
+                   bool decoderDoors, bool hidden);
 
     struct Shared {
         std::shared_ptr<media::StreamHealth> health;

@@ -3,7 +3,8 @@
 // decoder gets nothing and its renderer draws nothing while hidden, what
 // came is counted as arrived, and once shown again the decoder starts from
 // a key frame and a picture is drawn within a key-frame interval. A hidden
-// clip keeps its own pace instead of racing ahead.
+// clip draws nothing either, keeps its own pace instead of racing ahead, and
+// plays on at once when shown.
 
 #include "MediaTestSupport.h"
 #include "playback/gstreamer/GstGraph.gst.h"
@@ -128,10 +129,9 @@ TEST_F(HiddenGraph, CameraIsNeitherDecodedNorDrawnWhileHiddenAndResumesAtAKeyFra
     p.Teardown();
 }
 
-TEST_F(HiddenGraph, HiddenClipKeepsItsPace)
+TEST_F(HiddenGraph, HiddenClipKeepsItsPaceAndPlaysOnOnceShown)
 {
-    // 25 pictures a second for 10 s (and one key frame only: this one is
-    // not shown again).
+    // 25 pictures a second for 10 s, one key frame at its start.
     Playback p;
     ASSERT_TRUE(Play(p, mediatest::GetClips().redVideo));
     ASSERT_TRUE(mediatest::WaitForFrames(p.graph, 3, 10s));
@@ -146,6 +146,10 @@ TEST_F(HiddenGraph, HiddenClipKeepsItsPace)
     // About 50 in two seconds; a clip racing ahead would bring all 250.
     EXPECT_GE(came, 30u);
     EXPECT_LE(came, 70u);
+    // Shown again, it plays on at once: a clip keeps decoding while hidden.
+    p.graph->SetHidden(false);
+    std::this_thread::sleep_for(2s);
+    EXPECT_GE(health->Frames() - drawn, 30u);
     p.Teardown();
 }
 
