@@ -31,8 +31,8 @@ struct Door {
 };
 
 // Waits until shortly before `buffer`'s time on the pipeline's clock, at
-// most kLongestHold: what the sink would have done with it. A live source delivers its pictures
-// at their time already, so nothing waits then.
+// most kLongestHold: what the sink would have done with it. A live source
+// delivers its pictures at their time already, so nothing waits then.
 void HoldUntilDue(GstPad* pad, GstBuffer* buffer)
 {
     const GstClockTime stamp = GST_BUFFER_DTS_OR_PTS(buffer);
@@ -142,17 +142,15 @@ void HiddenPictures::SetHidden(GstElement* pipeline, const std::vector<ElementRe
 {
     for (const ElementRef& renderer : renderers)
         AddDoor(renderer.get(), "sink", m_shared, false);
-    if (!decoderDoors) {
-        m_shared->hidden.store(hidden, std::memory_order_release);
-        return;
+    if (decoderDoors) {
+        // A resync walks again; a door already added is not added twice.
+        IteratorPtr it(gst_bin_iterate_recurse(GST_BIN(pipeline)));
+        ForEachItem(it.get(), [this](const GValue* item) {
+            auto* element = static_cast<GstElement*>(g_value_get_object(item));
+            if (IsPictureDecoder(element))
+                AddDoor(element, "sink", m_shared, true);
+        });
     }
-    // A resync walks again; a door already added is not added twice.
-    IteratorPtr it(gst_bin_iterate_recurse(GST_BIN(pipeline)));
-    ForEachItem(it.get(), [this](const GValue* item) {
-        auto* element = static_cast<GstElement*>(g_value_get_object(item));
-        if (IsPictureDecoder(element))
-            AddDoor(element, "sink", m_shared, true);
-    });
     m_shared->hidden.store(hidden, std::memory_order_release);
 }
 
