@@ -144,10 +144,10 @@ class Graph {
     // its end, without a gap, instead of ending. Called before Run.
     virtual void LoopAtEnd() {}
     // Nobody can see the graph's pictures (their window is covered,
-    // minimised or off every monitor), or can again. While hidden, coded
-    // pictures stop before the decoder and decoded ones before the renderer
-    // scales them, each counted into Health()'s arrivals; shown again,
-    // decoding resumes at the next key frame. User-interface thread, while
+    // minimised or off every monitor), or can again. While hidden, decoded
+    // pictures stop before the renderer scales them and a live stream's
+    // coded ones before the decoder, each counted into Health()'s arrivals;
+    // shown again, decoding resumes at the next key frame. User-interface thread, while
     // the graph runs.
     virtual void SetHidden(bool hidden) { (void)hidden; }
     // The user name and password for the next AddSourceFilter's server,
