@@ -180,6 +180,8 @@ void IPPanel::StartStreamWorker(const SourceEntry& row, bool retry)
 {
     const bool recover = RecoverLostStreams();
     m_videoShown = false;
+    // A new graph shows its pictures until told otherwise.
+    m_graphHidden = false;
     auto stream = std::make_shared<StreamPlayback>(NativeVideoWindow(this), SpareVideoWindow());
 
     // A retry plays the stream chosen last; a new source is chosen for from

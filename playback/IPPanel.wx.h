@@ -74,6 +74,12 @@ class IPPanel : public wxPanel {
     // tried again and the strip is shown. Called a few times a second.
     void UpdateTile(const TileMoment& now, bool pointed, bool recover);
     const TileStatus& Tile() const { return m_tile; }
+    // Whether anybody can see the panel (TileVisibility.h decides, from the
+    // screen, a few times a second). While nobody can, its stream neither
+    // decodes nor draws, and the tile counts the pictures that came instead
+    // of those shown.
+    void SetHidden(bool hidden);
+    bool Hidden() const { return m_hidden; }
     // The strip over the picture, once the tile has shown one; else null.
     TileMarker* Marker() const { return m_marker; }
 
@@ -130,6 +136,8 @@ class IPPanel : public wxPanel {
     void ReportTile(const std::optional<TileTransition>& change);
     void RetryStream();
     void PresentTile(const TileMoment& now, bool pointed, bool recover);
+    // Tells the current graph, once it runs, whether it is hidden.
+    void ApplyHidden();
     // "workspace panel 3", "wall window at 0,0 480x300", for the log.
     std::string TileName() const;
 
@@ -190,6 +198,9 @@ class IPPanel : public wxPanel {
     // The same for the data their sources delivered.
     uint64_t m_arrivalsBefore = 0;
     uint64_t m_arrivalsNow = 0;
+    // Nobody can see the panel; and what the current graph was last told.
+    bool m_hidden = false;
+    bool m_graphHidden = false;
 
     TileStatus m_tile;
     // "Source 7 · Axis (camera) · 10.0.0.7", taken when the source started.

@@ -144,7 +144,7 @@ void IPPanel::CompleteSwitch()
     if (m_stream->windowless)
         m_stream->windowless->RepaintVideo();
     if (const std::shared_ptr<media::StreamHealth> health = old->Health()) {
-        m_picturesNow = health->Frames();
+        m_picturesNow = health->Frames() + health->Unseen();
         m_arrivalsNow = health->Arrivals();
     }
     m_picturesBefore += m_picturesNow;
@@ -153,6 +153,8 @@ void IPPanel::CompleteSwitch()
     m_arrivalsNow = 0;
     m_streamKind = m_incomingKind;
     m_videoShown = true;
+    // The new graph shows its pictures until told otherwise.
+    m_graphHidden = false;
     WriteProgramLog(TileName() + " · " + m_tileLabel + ": " + StreamKindName(m_streamKind) + ", " +
                     m_switchReason);
     RetireStream(std::move(old), std::move(oldLink), false);

@@ -71,14 +71,36 @@ void IPPanel::EndTile(bool present)
         PresentTile(TileMoment::Now(), false, false);
 }
 
+void IPPanel::SetHidden(bool hidden)
+{
+    m_hidden = hidden;
+    ApplyHidden();
+}
+
+void IPPanel::ApplyHidden()
+{
+    // The graph is the worker's until it ended; one built while the panel
+    // was hidden shows a picture or two until the next reading.
+    if (m_graphHidden == m_hidden || !m_stream || !m_stream->WorkerEnded() || !m_stream->graph ||
+        !m_stream->GraphRuns())
+        return;
+    m_stream->graph->SetHidden(m_hidden);
+    m_graphHidden = m_hidden;
+}
+
 void IPPanel::UpdateTile(const TileMoment& now, bool pointed, bool recover)
 {
+    ApplyHidden();
     if (m_stream && m_stream->WorkerEnded()) {
         if (m_stream->GraphRuns())
             m_tile.GraphRunning(now);
         const std::shared_ptr<media::StreamHealth> health = m_stream->Health();
+        // Pictures that came while nobody could see the tile were not shown
+        // on purpose: they count as signs of life all the same, so a hidden
+        // tile is not taken for a stalled one, and one whose camera dies
+        // while hidden still stalls.
         if (health) {
-            m_picturesNow = health->Frames();
+            m_picturesNow = health->Frames() + health->Unseen();
             m_arrivalsNow = health->Arrivals();
             m_tile.Arrivals(now, m_arrivalsBefore + m_arrivalsNow);
             ReportTile(m_tile.Pictures(now, TilePictures(m_picturesNow)));

@@ -1,6 +1,8 @@
 #include "playback/TileWatch.wx.h"
 
+#include <wx/display.h>
 #include <wx/timer.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -8,9 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "app/ApplicationFrame.wx.h"
 #include "app/Globals.wx.h"
 #include "playback/IPPanel.wx.h"
 #include "playback/TileStatus.h"
+#include "playback/TileVisibility.h"
 
 namespace {
 
@@ -52,6 +56,48 @@ class PointedPanel {
     IPPanel* m_panel = nullptr;
 };
 
+ScreenRect ToScreenRect(const wxRect& r)
+{
+    return {r.x, r.y, r.width, r.height};
+}
+
+bool Minimised(const wxWindow& window)
+{
+    const auto* top =
+        dynamic_cast<const wxTopLevelWindow*>(wxGetTopLevelParent(const_cast<wxWindow*>(&window)));
+    return top && top->IsIconized();
+}
+
+// What the screen holds besides the tiles: the monitors and the main window.
+struct Screen {
+    MainWindowView main;
+    std::vector<ScreenRect> monitors;
+};
+
+Screen ReadScreen()
+{
+    Screen screen;
+    if (g_appFrame) {
+        screen.main.rect = ToScreenRect(g_appFrame->GetScreenRect());
+        screen.main.shown = g_appFrame->IsShownOnScreen();
+        screen.main.minimised = g_appFrame->IsIconized();
+    }
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i)
+        screen.monitors.push_back(ToScreenRect(wxDisplay(i).GetGeometry()));
+    return screen;
+}
+
+bool NobodySees(const IPPanel& panel, const Screen& screen)
+{
+    TileView tile;
+    tile.rect = ToScreenRect(panel.GetScreenRect());
+    tile.shown = panel.IsShownOnScreen();
+    tile.minimised = Minimised(panel);
+    tile.inMainWindow = g_appFrame && wxGetTopLevelParent(const_cast<IPPanel*>(&panel)) ==
+                                          static_cast<wxWindow*>(g_appFrame);
+    return TileHidden(tile, screen.main, screen.monitors);
+}
+
 class TileTimer : public wxTimer {
   public:
     void Notify() override
@@ -59,12 +105,15 @@ class TileTimer : public wxTimer {
         const TileMoment now = TileMoment::Now();
         IPPanel* pointed = pointer.Find();
         const bool recover = RecoverLostStreams();
+        const Screen screen = ReadScreen();
         // A copy: an update may end a playback, which never adds or removes
         // panels, but the list must not be walked while anything could.
         const std::vector<IPPanel*> panels = watched;
         for (IPPanel* panel : panels)
-            if (std::find(watched.begin(), watched.end(), panel) != watched.end())
+            if (std::find(watched.begin(), watched.end(), panel) != watched.end()) {
+                panel->SetHidden(NobodySees(*panel, screen));
                 panel->UpdateTile(now, panel == pointed, recover);
+            }
     }
 
     std::vector<IPPanel*> watched;

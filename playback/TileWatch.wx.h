@@ -1,8 +1,9 @@
 #pragma once
 
-// One timer for all video panels: a few times a second it lets every panel
-// read what its playback reported (pictures shown, faults) and bring its
-// state, its marker and its recovery up to date. Nothing happens per
+// One timer for all video panels: a few times a second it tells every panel
+// whether anybody can see it (from the screen's monitors and windows), and
+// lets it read what its playback reported (pictures shown, faults) and bring
+// its state, its marker and its recovery up to date. Nothing happens per
 // picture, and a panel never needs a timer of its own.
 //
 // User-interface thread only.

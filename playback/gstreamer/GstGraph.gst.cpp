@@ -111,7 +111,7 @@ std::shared_ptr<GstGraph> GstGraph::Create(const media::CancellationPtr& cancel)
 }
 
 GstGraph::GstGraph(ElementRef pipeline, const media::CancellationPtr& cancel)
-    : m_state(std::make_shared<GraphState>(std::move(pipeline), Health()))
+    : m_state(std::make_shared<GraphState>(std::move(pipeline), Health())), m_hidden(Health())
 {
     AttachGraphState(m_state->pipeline.get(), m_state);
     std::weak_ptr<GraphState> weak = m_state;
@@ -226,6 +226,21 @@ void GstGraph::LoopAtEnd()
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->loop = m_state->localFile;
+}
+
+void GstGraph::SetHidden(bool hidden)
+{
+    std::vector<ElementRef> renderers;
+    bool localFile;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        renderers = m_state->renderers;
+        localFile = m_state->localFile;
+    }
+    // A clip keeps decoding while hidden: with its decoder shut out and let
+    // in again, its pictures came late to the sink ever after and were
+    // dropped one by one. The door before the renderer keeps its pace.
+    m_hidden.SetHidden(m_state->pipeline.get(), renderers, !localFile, hidden);
 }
 
 media::Result GstGraph::Run()

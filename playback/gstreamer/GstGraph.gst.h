@@ -2,6 +2,7 @@
 
 #include "playback/gstreamer/CancelSubscription.gst.h"
 #include "playback/gstreamer/GraphState.gst.h"
+#include "playback/gstreamer/HiddenPictures.gst.h"
 #include "playback/media/Media.h"
 
 #include <memory>
@@ -28,6 +29,7 @@ class GstGraph : public media::Graph,
     std::shared_ptr<media::MediaControl> QueryMediaControl() override;
     // Only a graph whose source reads a local file loops.
     void LoopAtEnd() override;
+    void SetHidden(bool hidden) override;
 
     // PLAYING, letting the decoded streams held during the build go.
     media::Result Run() override;
@@ -42,6 +44,7 @@ class GstGraph : public media::Graph,
     std::shared_ptr<GraphState> m_state;
     BusListener m_busListener;
     CancelSubscription m_cancel;
+    HiddenPictures m_hidden;
 };
 
 } // namespace gstx

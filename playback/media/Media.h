@@ -11,8 +11,8 @@
 // then handed to the teardown thread, which only touches them after it has
 // joined that worker. The exceptions: Cancellation::Cancel, which any thread
 // may call at any time to make pending blocking calls give up, and the
-// windowless control's RepaintVideo and DetachVideoWindow, which the
-// user-interface thread calls while the graph runs.
+// windowless control's RepaintVideo and DetachVideoWindow and the graph's
+// SetHidden, which the user-interface thread calls while the graph runs.
 
 #include <cstdint>
 #include <functional>
@@ -151,6 +151,13 @@ class Graph {
     // Asks a graph whose source is a local file to start its clip again at
     // its end, without a gap, instead of ending. Called before Run.
     virtual void LoopAtEnd() {}
+    // Nobody can see the graph's pictures (their window is covered,
+    // minimised or off every monitor), or can again. While hidden, decoded
+    // pictures stop before the renderer scales them and a live stream's
+    // coded ones before the decoder, each counted into Health()'s arrivals;
+    // shown again, decoding resumes at the next key frame. User-interface thread, while
+    // the graph runs.
+    virtual void SetHidden(bool hidden) { (void)hidden; }
     // The user name and password for the next AddSourceFilter's server,
     // handed to its source element as properties (a URL keeps none).
     void SetSourceCredentials(const Credentials& credentials) { m_sourceCredentials = credentials; }

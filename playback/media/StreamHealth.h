@@ -1,7 +1,8 @@
 #pragma once
 
 // What a stream tells about itself while it is built and while it plays: how
-// many pictures reached its renderer, and the first thing that went wrong.
+// many pictures reached its renderer (and how many came while nobody could
+// see them), and the first thing that went wrong.
 // The backend writes it from streaming threads; the user-interface thread
 // reads every tile's health together a few times a second, so nothing per
 // picture ever crosses to the user-interface thread.
@@ -46,6 +47,11 @@ class StreamHealth {
     // stream's muxing delay): a source that went silent shows here first.
     void CountArrival() noexcept { m_arrivals.fetch_add(1, std::memory_order_relaxed); }
     uint64_t Arrivals() const noexcept { return m_arrivals.load(std::memory_order_relaxed); }
+    // One picture came and was stopped on purpose, shown to nobody (its
+    // window cannot be seen): the stream lives although Frames stands still.
+    // Streaming thread.
+    void CountUnseen() noexcept { m_unseen.fetch_add(1, std::memory_order_relaxed); }
+    uint64_t Unseen() const noexcept { return m_unseen.load(std::memory_order_relaxed); }
 
     // Keeps the first fault reported; later ones are ignored (a stream that
     // failed usually fails again on the way down).
@@ -55,6 +61,7 @@ class StreamHealth {
   private:
     std::atomic<uint64_t> m_frames{0};
     std::atomic<uint64_t> m_arrivals{0};
+    std::atomic<uint64_t> m_unseen{0};
     mutable std::mutex m_mutex;
     std::optional<StreamFaultReport> m_fault;
 };

@@ -331,6 +331,10 @@ class ScriptedGraph : public media::Graph {
         return std::make_shared<ScriptedMediaControl>(m_context);
     }
     void LoopAtEnd() override { m_context->log->Add("LoopAtEnd"); }
+    void SetHidden(bool hidden) override
+    {
+        m_context->log->Add(hidden ? "SetHidden(true)" : "SetHidden(false)");
+    }
 
   private:
     ContextPtr m_context;
