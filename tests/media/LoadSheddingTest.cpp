@@ -1,0 +1,207 @@
+// Live 1920x1080 streams from ffmpeg (MPEG transport stream over UDP, sent at
+// their own pace) overloading this machine's cores: every tile keeps within a
+// second of real time and keeps showing pictures, its decoder leaves pictures
+// out, and takes every picture again once most streams are gone.
+
+#include "MediaTestSupport.h"
+#include "playback/TileStatus.h"
+#include "playback/device/DeviceSource.gst.h"
+#include "playback/gstreamer/VideoRenderer.gst.h"
+
+#include <gst/base/gstbasesink.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using media::Result;
+using media::ShedLevel;
+using mediatest::Playback;
+using mediatest::XTestWindow;
+using std::chrono::milliseconds;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kWidth = 240, kHeight = 135;
+constexpr uint32_t kMpegTs = 18; // udp-ts
+// Far more than two cores decode in real time (about six 1080p streams a
+// core without sanitizer, before scaling and drawing).
+constexpr int kStreams = 10;
+// A tile within this of real time; and the stall the tile's state machine
+// would declare.
+constexpr milliseconds kMostLag = 1000ms;
+const milliseconds kStall = RecoveryTimings{}.stallAfter;
+
+std::string ExecutableDir()
+{
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return ".";
+    std::string exe(path, size_t(length));
+    return exe.substr(0, exe.rfind('/'));
+}
+
+// 1920x1080, 25 pictures a second, moving content, a key frame every second,
+// with pictures no other refers to (x264's B-frames). Made once with ffmpeg
+// and kept beside the test binary.
+std::string Clip1080()
+{
+    const std::string dir = ExecutableDir() + "/media-clips";
+    const std::string clip = dir + "/moving-1080p.mp4";
+    if (access(clip.c_str(), R_OK) == 0)
+        return clip;
+    const std::string partial = clip + ".partial." + std::to_string(getpid()) + ".mp4";
+    const std::string command =
+        "mkdir -p '" + dir +
+        "' && ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+        "testsrc2=size=1920x1080:rate=25:duration=6 -c:v libx264 -preset veryfast -profile:v "
+        "main -pix_fmt yuv420p -g 25 -keyint_min 25 -sc_threshold 0 -an '" +
+        partial + "'";
+    if (std::system(command.c_str()) != 0 || rename(partial.c_str(), clip.c_str()) != 0)
+        throw std::runtime_error("cannot make " + clip);
+    return clip;
+}
+
+// ffmpeg sending the clip again and again at its own pace, as a camera does.
+std::unique_ptr<mediatest::Peer> StartSender(const std::string& clip, int port)
+{
+    return std::make_unique<mediatest::Peer>(
+        std::vector<std::string>{"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-re",
+                                 "-stream_loop", "-1", "-i", clip, "-c", "copy", "-f", "mpegts",
+                                 "udp://127.0.0.1:" + std::to_string(port) + "?pkt_size=1316"});
+}
+
+std::string MachineLoad()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string oneMinute;
+    file >> oneMinute;
+    return "load average " + oneMinute;
+}
+
+// One tile: a sender, a window and the graph the stream worker builds.
+struct Tile {
+    int port = mediatest::FreeUdpPort();
+    std::unique_ptr<mediatest::Peer> sender;
+    XTestWindow window{kWidth, kHeight};
+    Playback playback;
+
+    // What the test saw of it.
+    milliseconds mostLag{0};
+    milliseconds longestWithoutPicture{0};
+    ShedLevel mostShed = ShedLevel::None;
+    uint64_t lastFrames = 0;
+    SteadyClock::time_point lastPicture = SteadyClock::now();
+
+    bool Play(const std::string& clip)
+    {
+        sender = StartSender(clip, port);
+        if (playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", port, kMpegTs, 1,
+                                   0) != device::kDeviceOk ||
+            !playback.AddRenderer(window.Id(), kWidth, kHeight) ||
+            playback.RenderPins() != Result::Ok)
+            return false;
+        playback.Run();
+        return true;
+    }
+    const media::StreamHealth& Health() const { return *playback.graph->Health(); }
+    // The renderer's latency: a live picture is shown this long after its
+    // time at the earliest.
+    long long LatencyMs() const
+    {
+        auto* renderer = dynamic_cast<gstx::VideoRenderer*>(playback.renderer.get());
+        return renderer
+                   ? static_cast<long long>(
+                         gst_base_sink_get_latency(GST_BASE_SINK(renderer->Sink())) / GST_MSECOND)
+                   : -1;
+    }
+
+    void Look(SteadyClock::time_point now)
+    {
+        const uint64_t frames = Health().Frames();
+        if (frames != lastFrames) {
+            lastFrames = frames;
+            lastPicture = now;
+        }
+        longestWithoutPicture = std::max(
+            longestWithoutPicture, std::chrono::duration_cast<milliseconds>(now - lastPicture));
+        mostLag = std::max(mostLag, Health().Lag());
+        mostShed = std::max(mostShed, Health().Shedding());
+    }
+    void Forget()
+    {
+        mostLag = longestWithoutPicture = 0ms;
+        mostShed = ShedLevel::None;
+        lastPicture = SteadyClock::now();
+    }
+};
+
+void Watch(std::vector<std::unique_ptr<Tile>>& tiles, milliseconds span)
+{
+    const auto end = SteadyClock::now() + span;
+    while (SteadyClock::now() < end) {
+        std::this_thread::sleep_for(100ms);
+        for (auto& tile : tiles)
+            tile->Look(SteadyClock::now());
+    }
+}
+
+} // namespace
+
+TEST(LoadShedding, OverloadedLiveTilesStayNearRealTimeAndRecover)
+{
+    const std::string clip = Clip1080();
+    std::vector<std::unique_ptr<Tile>> tiles;
+    for (int i = 0; i < kStreams; ++i) {
+        tiles.push_back(std::make_unique<Tile>());
+        ASSERT_TRUE(tiles.back()->Play(clip)) << "tile " << i;
+    }
+    ASSERT_TRUE(mediatest::WaitForFrames(tiles.back()->playback.graph, 0, 10s));
+    // The decoders find their level while the lag of the start drains.
+    Watch(tiles, 4s);
+    for (auto& tile : tiles)
+        tile->Forget();
+    Watch(tiles, 12s);
+
+    int shedding = 0;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const Tile& t = *tiles[i];
+        std::printf("tile %2zu: most lag %4lld ms, lag now %4lld ms (latency %lld ms), most shed "
+                    "'%s', %llu pictures left out, %llu shown, longest without a picture %lld ms\n",
+                    i, static_cast<long long>(t.mostLag.count()),
+                    static_cast<long long>(t.Health().Lag().count()), t.LatencyMs(),
+                    media::ShedLevelName(t.mostShed),
+                    static_cast<unsigned long long>(t.Health().Shed()),
+                    static_cast<unsigned long long>(t.Health().Frames()),
+                    static_cast<long long>(t.longestWithoutPicture.count()));
+        EXPECT_LE(t.mostLag, kMostLag) << "tile " << i << ", " << MachineLoad();
+        EXPECT_LT(t.longestWithoutPicture, kStall) << "tile " << i << ", " << MachineLoad();
+        if (t.mostShed != ShedLevel::None && t.Health().Shed() > 0)
+            ++shedding;
+    }
+    EXPECT_GT(shedding, 0) << "no decoder left pictures out";
+
+    // The load goes: one tile remains, and takes every picture again.
+    tiles.erase(tiles.begin() + 1, tiles.end());
+    Tile& last = *tiles.front();
+    last.Forget();
+    const auto deadline = SteadyClock::now() + 60s;
+    while (last.Health().Shedding() != ShedLevel::None && SteadyClock::now() < deadline)
+        Watch(tiles, 500ms);
+    std::printf("alone: '%s', most lag %lld ms\n", media::ShedLevelName(last.Health().Shedding()),
+                static_cast<long long>(last.mostLag.count()));
+    EXPECT_EQ(last.Health().Shedding(), ShedLevel::None) << MachineLoad();
+    EXPECT_LE(last.mostLag, kMostLag);
+    const uint64_t shed = last.Health().Shed();
+    Watch(tiles, 3s);
+    EXPECT_EQ(last.Health().Shed(), shed) << "pictures still left out";
+    EXPECT_LT(last.longestWithoutPicture, kStall);
+}
