@@ -1,6 +1,7 @@
 #include "playback/gstreamer/DecoderLoad.gst.h"
 
 #include "playback/gstreamer/DebugCategory.gst.h"
+#include "playback/gstreamer/GstRef.gst.h"
 #include "playback/gstreamer/GstUserData.gst.h"
 #include "playback/gstreamer/Lateness.gst.h"
 #include "playback/media/DecoderThreads.h"
@@ -8,8 +9,10 @@
 #include "playback/media/NonReferencePicture.h"
 
 #include <gst/video/gstvideodecoder.h>
+#include <gst/video/video-event.h>
 
 #include <chrono>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -26,6 +29,9 @@ struct DecoderLoad {
     media::RunningDecoders::Ticket running;
     std::shared_ptr<media::StreamHealth> health;
     Lateness lateness;
+    // The pipeline's latency: a live sink shows each picture this long after
+    // its time, and holds the stream back until then.
+    std::atomic<GstClockTime> latency{0};
 
     std::mutex mutex; // guards what follows
     media::LoadShedding shedding;
@@ -34,6 +40,10 @@ struct DecoderLoad {
     // A picture was left out at key frames only: the next one to decode
     // must be a key frame.
     bool needKeyFrame = false;
+    // A key frame went in at key frames only: a decoder holds it back until
+    // the next one, a second later, while its threads or the reordering of
+    // pictures wait for more, unless it is told that nothing follows.
+    bool drainAfterKeyFrame = false;
 };
 
 bool HasProperty(GstElement* element, const char* name)
@@ -95,14 +105,16 @@ bool IsNonReference(GstBuffer* buffer, media::VideoCodec codec, media::NalFramin
 }
 
 // Decides whether a picture reaches the decoder.
-GstPadProbeReturn OnPicture(GstElement* decoder, DecoderLoad& load, GstBuffer* buffer)
+GstPadProbeReturn OnPicture(GstPad* pad, GstElement* decoder, DecoderLoad& load, GstBuffer* buffer)
 {
-    const std::optional<GstClockTimeDiff> late = load.lateness.Of(decoder, buffer);
+    std::optional<GstClockTimeDiff> late = load.lateness.Of(decoder, buffer);
+    if (late)
+        *late -= GstClockTimeDiff(load.latency.load(std::memory_order_relaxed));
     const bool key = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
     media::ShedLevel before, level;
     media::VideoCodec codec;
     media::NalFraming framing;
-    bool drop = false;
+    bool drop = false, drain = false;
     {
         std::lock_guard<std::mutex> lock(load.mutex);
         before = load.shedding.Level();
@@ -114,9 +126,13 @@ GstPadProbeReturn OnPicture(GstElement* decoder, DecoderLoad& load, GstBuffer* b
         else if (key)
             load.needKeyFrame = false;
         drop = load.needKeyFrame;
+        drain = drop && load.drainAfterKeyFrame;
+        load.drainAfterKeyFrame = key && level == media::ShedLevel::KeyFramesOnly;
         codec = load.codec;
         framing = load.framing;
     }
+    GST_CAT_LOG_OBJECT(PXW_CAT, decoder, "%s picture %" GST_STIME_FORMAT " late",
+                       key ? "key" : "delta", GST_STIME_ARGS(late.value_or(0)));
     if (level != before) {
         GST_CAT_INFO_OBJECT(PXW_CAT, decoder, "%" GST_STIME_FORMAT " late: %s",
                             GST_STIME_ARGS(late.value_or(0)), media::ShedLevelName(level));
@@ -125,6 +141,10 @@ GstPadProbeReturn OnPicture(GstElement* decoder, DecoderLoad& load, GstBuffer* b
     }
     if (!drop && level == media::ShedLevel::NonReference)
         drop = IsNonReference(buffer, codec, framing);
+    // A still frame begins: the decoder puts out every picture it holds
+    // (and needs a key frame next, which is all it gets at this level).
+    if (drain)
+        gst_pad_send_event(pad, gst_video_event_new_still_frame(TRUE));
     if (!drop)
         return GST_PAD_PROBE_OK;
     if (load.health)
@@ -139,7 +159,7 @@ GstPadProbeReturn OnInput(GstPad* pad, GstPadProbeInfo* info, gpointer)
     if (!load)
         return GST_PAD_PROBE_OK;
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER)
-        return OnPicture(decoder, *load, GST_PAD_PROBE_INFO_BUFFER(info));
+        return OnPicture(pad, decoder, *load, GST_PAD_PROBE_INFO_BUFFER(info));
     if (GstEvent* event = gst_pad_probe_info_get_event(info)) {
         load->lateness.OnEvent(event);
         if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
@@ -147,6 +167,21 @@ GstPadProbeReturn OnInput(GstPad* pad, GstPadProbeInfo* info, gpointer)
             gst_event_parse_caps(event, &caps);
             OnFormat(decoder, *load, caps);
         }
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// The sinks pass the pipeline's latency upstream.
+GstPadProbeReturn OnOutputEvent(GstPad* pad, GstPadProbeInfo* info, gpointer)
+{
+    GstEvent* event = gst_pad_probe_info_get_event(info);
+    GstElement* decoder = GST_PAD_PARENT(pad);
+    DecoderLoad* load = decoder ? AttachedTo<DecoderLoad>(decoder, kLoadQuark.Get()) : nullptr;
+    if (load && event && GST_EVENT_TYPE(event) == GST_EVENT_LATENCY) {
+        GstClockTime latency = 0;
+        gst_event_parse_latency(event, &latency);
+        if (GST_CLOCK_TIME_IS_VALID(latency))
+            load->latency.store(latency, std::memory_order_relaxed);
     }
     return GST_PAD_PROBE_OK;
 }
@@ -159,15 +194,17 @@ void ManageDecoderLoad(GstElement* decoder, std::shared_ptr<media::StreamHealth>
         return;
     AttachNew<DecoderLoad>(decoder, kLoadQuark.Get());
     AttachedTo<DecoderLoad>(decoder, kLoadQuark.Get())->health = std::move(health);
-    GstPad* input = gst_element_get_static_pad(decoder, "sink");
-    if (!input)
-        return;
-    gst_pad_add_probe(input,
-                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
-                                                   GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
-                                                   GST_PAD_PROBE_TYPE_EVENT_FLUSH),
-                      OnInput, nullptr, nullptr);
-    gst_object_unref(input);
+    PadRef input = PadRef::Adopt(gst_element_get_static_pad(decoder, "sink"));
+    if (input)
+        gst_pad_add_probe(input.get(),
+                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
+                                                       GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                                       GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                          OnInput, nullptr, nullptr);
+    PadRef output = PadRef::Adopt(gst_element_get_static_pad(decoder, "src"));
+    if (output)
+        gst_pad_add_probe(output.get(), GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, OnOutputEvent, nullptr,
+                          nullptr);
 }
 
 } // namespace gstx

@@ -39,11 +39,9 @@ ShedLevel LoadShedding::Sample(Clock::time_point now, std::chrono::milliseconds 
             Raise(now, static_cast<ShedLevel>(static_cast<int>(m_level) + 1));
         return m_level;
     }
-    if (lateness >= m_limits.onTime) {
-        m_onTimeSince.reset();
-        return m_level;
-    }
-    m_lateSince.reset();
+    // A picture between in time and late goes on with either run.
+    if (lateness < m_limits.onTime)
+        m_lateSince.reset();
     if (!m_onTimeSince)
         m_onTimeSince = now;
     else if (now - *m_onTimeSince >= m_recoverWait && m_level != ShedLevel::None)

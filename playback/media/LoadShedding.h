@@ -23,9 +23,9 @@ enum class ShedLevel : int {
 const char* ShedLevelName(ShedLevel level);
 
 struct SheddingLimits {
-    // A picture later than this counts as late; one earlier than `onTime`
-    // as in time. Between the two, a run of late pictures goes on but a run
-    // of pictures in time starts again.
+    // A picture later than this counts as late and ends a run of pictures
+    // in time; one earlier than `onTime` ends a run of late pictures. One
+    // between the two ends neither.
     std::chrono::milliseconds late{80};
     std::chrono::milliseconds onTime{20};
     // So late that the stream goes straight to key frames only: the lag has

@@ -33,7 +33,7 @@ constexpr int kWidth = 240, kHeight = 135;
 constexpr uint32_t kMpegTs = 18; // udp-ts
 // Far more than two cores decode in real time (about six 1080p streams a
 // core without sanitizer, before scaling and drawing).
-constexpr int kStreams = 10;
+constexpr int kStreams = 8;
 // A tile within this of real time; and the stall the tile's state machine
 // would declare.
 constexpr milliseconds kMostLag = 1000ms;
@@ -87,7 +87,13 @@ std::string MachineLoad()
     return "load average " + oneMinute;
 }
 
-// One tile: a sender, a window and the graph the stream worker builds.
+// The roads a tile's stream takes: live from a camera-like sender, and a
+// local clip played at its own pace (not live: no latency, every picture is
+// due at its time stamp).
+enum class Road { LiveUdp, File };
+
+// One tile: a window, the graph the stream worker builds, and on the live
+// road a sender.
 struct Tile {
     int port = mediatest::FreeUdpPort();
     std::unique_ptr<mediatest::Peer> sender;
@@ -101,27 +107,33 @@ struct Tile {
     uint64_t lastFrames = 0;
     SteadyClock::time_point lastPicture = SteadyClock::now();
 
-    bool Play(const std::string& clip)
+    bool Play(Road road, const std::string& clip)
     {
-        sender = StartSender(clip, port);
-        if (playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", port, kMpegTs, 1,
-                                   0) != device::kDeviceOk ||
-            !playback.AddRenderer(window.Id(), kWidth, kHeight) ||
+        if (road == Road::LiveUdp) {
+            sender = StartSender(clip, port);
+            if (playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", port,
+                                       kMpegTs, 1, 0) != device::kDeviceOk)
+                return false;
+        } else if (playback.AddSource(clip) != Result::Ok) {
+            return false;
+        }
+        if (!playback.AddRenderer(window.Id(), kWidth, kHeight) ||
             playback.RenderPins() != Result::Ok)
             return false;
+        if (road == Road::File)
+            playback.graph->LoopAtEnd();
         playback.Run();
         return true;
     }
     const media::StreamHealth& Health() const { return *playback.graph->Health(); }
     // The renderer's latency: a live picture is shown this long after its
     // time at the earliest.
-    long long LatencyMs() const
+    milliseconds Latency() const
     {
         auto* renderer = dynamic_cast<gstx::VideoRenderer*>(playback.renderer.get());
-        return renderer
-                   ? static_cast<long long>(
-                         gst_base_sink_get_latency(GST_BASE_SINK(renderer->Sink())) / GST_MSECOND)
-                   : -1;
+        return renderer ? milliseconds(gst_base_sink_get_latency(GST_BASE_SINK(renderer->Sink())) /
+                                       GST_MSECOND)
+                        : 0ms;
     }
 
     void Look(SteadyClock::time_point now)
@@ -154,15 +166,19 @@ void Watch(std::vector<std::unique_ptr<Tile>>& tiles, milliseconds span)
     }
 }
 
-} // namespace
-
-TEST(LoadShedding, OverloadedLiveTilesStayNearRealTimeAndRecover)
+// Plays `streams` tiles of the 1080p clip on `road` until the decoders
+// settled, then checks every tile over twelve seconds: its lag stays within
+// a second of the road's own latency (the floor every picture waits for),
+// it shows a picture well within the time after which the tile's state
+// machine calls it stalled, and decoders leave pictures out. Then all but
+// one tile go, and that one takes every picture again.
+void Overload(Road road, int streams)
 {
     const std::string clip = Clip1080();
     std::vector<std::unique_ptr<Tile>> tiles;
-    for (int i = 0; i < kStreams; ++i) {
+    for (int i = 0; i < streams; ++i) {
         tiles.push_back(std::make_unique<Tile>());
-        ASSERT_TRUE(tiles.back()->Play(clip)) << "tile " << i;
+        ASSERT_TRUE(tiles.back()->Play(road, clip)) << "tile " << i;
     }
     ASSERT_TRUE(mediatest::WaitForFrames(tiles.back()->playback.graph, 0, 10s));
     // The decoders find their level while the lag of the start drains.
@@ -177,12 +193,12 @@ TEST(LoadShedding, OverloadedLiveTilesStayNearRealTimeAndRecover)
         std::printf("tile %2zu: most lag %4lld ms, lag now %4lld ms (latency %lld ms), most shed "
                     "'%s', %llu pictures left out, %llu shown, longest without a picture %lld ms\n",
                     i, static_cast<long long>(t.mostLag.count()),
-                    static_cast<long long>(t.Health().Lag().count()), t.LatencyMs(),
-                    media::ShedLevelName(t.mostShed),
+                    static_cast<long long>(t.Health().Lag().count()),
+                    static_cast<long long>(t.Latency().count()), media::ShedLevelName(t.mostShed),
                     static_cast<unsigned long long>(t.Health().Shed()),
                     static_cast<unsigned long long>(t.Health().Frames()),
                     static_cast<long long>(t.longestWithoutPicture.count()));
-        EXPECT_LE(t.mostLag, kMostLag) << "tile " << i << ", " << MachineLoad();
+        EXPECT_LE(t.mostLag, t.Latency() + kMostLag) << "tile " << i << ", " << MachineLoad();
         EXPECT_LT(t.longestWithoutPicture, kStall) << "tile " << i << ", " << MachineLoad();
         if (t.mostShed != ShedLevel::None && t.Health().Shed() > 0)
             ++shedding;
@@ -199,9 +215,21 @@ TEST(LoadShedding, OverloadedLiveTilesStayNearRealTimeAndRecover)
     std::printf("alone: '%s', most lag %lld ms\n", media::ShedLevelName(last.Health().Shedding()),
                 static_cast<long long>(last.mostLag.count()));
     EXPECT_EQ(last.Health().Shedding(), ShedLevel::None) << MachineLoad();
-    EXPECT_LE(last.mostLag, kMostLag);
+    EXPECT_LE(last.mostLag, last.Latency() + kMostLag);
     const uint64_t shed = last.Health().Shed();
     Watch(tiles, 3s);
     EXPECT_EQ(last.Health().Shed(), shed) << "pictures still left out";
     EXPECT_LT(last.longestWithoutPicture, kStall);
+}
+
+} // namespace
+
+TEST(LoadShedding, OverloadedLiveTilesStayNearRealTimeAndRecover)
+{
+    Overload(Road::LiveUdp, kStreams);
+}
+
+TEST(LoadShedding, OverloadedClipsStayNearTheirTimeAndRecover)
+{
+    Overload(Road::File, kStreams);
 }

@@ -68,12 +68,15 @@ TEST(LoadShedding, LevelFollowsHowLatePicturesArrive)
         {"in time for twice the recovery time: every picture",
          {{1s, 150ms}, {6400ms, 0ms}},
          ShedLevel::None},
-        {"between in time and late holds the level",
-         {{1s, 150ms}, {20s, 50ms}},
+        {"a little late after shedding: every picture again",
+         {{1s, 150ms}, {6400ms, 50ms}},
+         ShedLevel::None},
+        {"a late picture breaks a run in time",
+         {{1s, 150ms}, {2s, 0ms}, {40ms, 100ms}, {2s, 0ms}},
          ShedLevel::KeyFramesOnly},
-        {"a picture between breaks a run in time",
-         {{1s, 150ms}, {2s, 0ms}, {40ms, 50ms}, {2s, 0ms}},
-         ShedLevel::KeyFramesOnly},
+        {"a little late between late pictures still climbs",
+         {{200ms, 150ms}, {120ms, 50ms}, {200ms, 150ms}},
+         ShedLevel::NonReference},
     };
     for (const Case& c : cases) {
         Player player;
