@@ -23,8 +23,10 @@ namespace {
 constexpr guint64 kFeedQueueBytes = 8 * 1024 * 1024;
 // And at most this much time of it: a graph that cannot keep up would
 // otherwise show its stream many seconds late (8 MB hold seconds of a
-// 1080p stream).
-constexpr guint64 kFeedQueueTime = 500 * GST_MSECOND;
+// 1080p stream). A graph that keeps up holds here what its sink keeps back
+// for the pipeline's latency (the transport stream demuxer alone adds 0.7
+// s): the limit stays well above that.
+constexpr guint64 kFeedQueueTime = 1500 * GST_MSECOND;
 
 constexpr const char* kLogDomain = "pxw-manager";
 

@@ -180,8 +180,8 @@ std::shared_ptr<VideoRenderer> VideoRenderer::Create()
     // leaves pictures out before decoding when the stream falls behind
     // (DecoderLoad), which saves the work instead of wasting it, and never
     // throws away the key frames it kept for a tile under load.
-    g_object_set(sink.get(), "force-aspect-ratio", FALSE, "qos", FALSE, "max-lateness",
-                 gint64(-1), nullptr);
+    g_object_set(sink.get(), "force-aspect-ratio", FALSE, "qos", FALSE, "max-lateness", gint64(-1),
+                 nullptr);
     gst_bin_add_many(GST_BIN(bin.get()), shrink.get(), limit.get(), convert.get(), grow.get(),
                      sink.get(), nullptr);
     // The chain is fixed and every element takes raw video: linking without

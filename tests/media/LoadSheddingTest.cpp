@@ -1,7 +1,8 @@
-// Live 1920x1080 streams from ffmpeg (MPEG transport stream over UDP, sent at
-// their own pace) overloading this machine's cores: every tile keeps within a
-// second of real time and keeps showing pictures, its decoder leaves pictures
-// out, and takes every picture again once most streams are gone.
+// 1920x1080 streams overloading this machine's cores, live from ffmpeg (MPEG
+// transport stream over UDP, sent at its own pace) and from local clips:
+// every tile keeps within a second of its time and keeps showing pictures,
+// its decoder leaves pictures out, and takes every picture again once most
+// streams are gone.
 
 #include "MediaTestSupport.h"
 #include "playback/TileStatus.h"
@@ -31,8 +32,7 @@ namespace {
 
 constexpr int kWidth = 240, kHeight = 135;
 constexpr uint32_t kMpegTs = 18; // udp-ts
-// Far more than two cores decode in real time (about six 1080p streams a
-// core without sanitizer, before scaling and drawing).
+// More than two cores decode, scale and draw in real time.
 constexpr int kStreams = 8;
 // A tile within this of real time; and the stall the tile's state machine
 // would declare.
