@@ -37,7 +37,7 @@ struct SheddingLimits {
     // again within this wait of a step down, up to `slowestRecovery`; back to
     // the first value once the stream played everything that long.
     std::chrono::milliseconds recoverAfter{3000};
-    std::chrono::milliseconds slowestRecovery{24000};
+    std::chrono::milliseconds slowestRecovery{12000};
 };
 
 // Thread contract: none; the owner serialises the calls.

@@ -98,7 +98,7 @@ TEST(LoadShedding, StepDownsTakenBackWaitLongerUntilTheStreamIsCalm)
     ASSERT_EQ(player.Play({{500ms, 150ms}}), ShedLevel::KeyFramesOnly);
     EXPECT_EQ(player.policy.RecoveryWait(), 12s);
     for (int i = 0; i < 4; ++i) {
-        player.Play({{30s, 0ms}});
+        player.Play({{20s, 0ms}});
         player.Play({{500ms, 150ms}});
     }
     EXPECT_EQ(player.policy.RecoveryWait(), media::SheddingLimits{}.slowestRecovery);
