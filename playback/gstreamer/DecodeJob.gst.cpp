@@ -1,5 +1,6 @@
 #include "playback/gstreamer/DecodeJob.gst.h"
 
+#include "playback/gstreamer/DecoderLoad.gst.h"
 #include "playback/gstreamer/GstUserData.gst.h"
 #include "playback/gstreamer/PadValve.gst.h"
 
@@ -8,8 +9,6 @@
 namespace gstx {
 
 namespace {
-
-constexpr int kDecoderThreads = 1;
 
 bool ConnectVideo(GraphState& graph, GstPad* pad)
 {
@@ -73,28 +72,23 @@ void OnNoMorePads(GstElement*, gpointer data)
     Unbox<DecodeJobPtr>(data)->Update([](DecodeJob& j) { j.openDecoders--; });
 }
 
-bool HasProperty(GstElement* element, const char* name)
-{
-    return g_object_class_find_property(G_OBJECT_GET_CLASS(element), name) != nullptr;
-}
-
 // Settings of elements decodebin makes for itself:
 // - A multipart demuxer never announces its last output on its own: tell it
 //   there is only one, or an MJPEG stream never finishes rendering.
-// - A libav video decoder starts a thread per core and one more, each
-//   holding a frame back. A wall runs a decoder per tile on few cores, where
-//   those threads only fight each other: one thread per decoder decodes the
-//   same frames for less CPU, and without the frames held back.
-void OnElementInside(GstBin*, GstBin*, GstElement* element, gpointer)
+// - A video decoder's threads and the pictures it leaves out under load
+//   follow the load of the whole process (DecoderLoad).
+void OnElementInside(GstBin*, GstBin*, GstElement* element, gpointer data)
 {
     GstElementFactory* factory = gst_element_get_factory(element);
     if (!factory)
         return;
     const char* name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
-    if (std::strcmp(name, "multipartdemux") == 0)
+    if (std::strcmp(name, "multipartdemux") == 0) {
         g_object_set(element, "single-stream", TRUE, nullptr);
-    else if (g_str_has_prefix(name, "avdec_") && HasProperty(element, "max-threads"))
-        g_object_set(element, "max-threads", kDecoderThreads, nullptr);
+        return;
+    }
+    auto graph = Unbox<DecodeJobPtr>(data)->graph.lock();
+    ManageDecoderLoad(element, graph ? graph->health : nullptr);
 }
 
 } // namespace
@@ -126,7 +120,7 @@ ElementRef AddDecoder(const DecodeJobPtr& job, GstElement* pipeline)
     ConnectOwned(decoder.get(), "pad-added", G_CALLBACK(OnDecodedPad), job);
     ConnectOwned(decoder.get(), "no-more-pads", G_CALLBACK(OnNoMorePads), job);
     ConnectOwned(decoder.get(), "unknown-type", G_CALLBACK(OnUnknownType), job);
-    g_signal_connect(decoder.get(), "deep-element-added", G_CALLBACK(OnElementInside), nullptr);
+    ConnectOwned(decoder.get(), "deep-element-added", G_CALLBACK(OnElementInside), job);
     if (!gst_bin_add(GST_BIN(pipeline), decoder.get()))
         return ElementRef();
     return decoder;

@@ -23,7 +23,10 @@ void ConfigureNetworkSource(GstElement* element)
         return;
     const guint64 timeoutUs = guint64(kNetworkTimeoutSeconds) * G_USEC_PER_SEC;
     if (IsRtspSource(element)) {
-        g_object_set(element, "latency", kRtspLatencyMs, "tcp-timeout", timeoutUs, nullptr);
+        // A decoder that falls behind must not pile packets up in the jitter
+        // buffer: what it holds beyond the latency is dropped.
+        g_object_set(element, "latency", kRtspLatencyMs, "drop-on-latency", TRUE, "tcp-timeout",
+                     timeoutUs, nullptr);
     } else if (IsA(element, "GstSoupHTTPSrc")) {
         g_object_set(element, "timeout", kNetworkTimeoutSeconds, nullptr);
     } else if (IsA(element, "GstUDPSrc")) {

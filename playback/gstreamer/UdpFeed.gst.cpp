@@ -24,6 +24,12 @@ namespace {
 // one that stays behind loses the oldest data and never holds up the socket
 // or the other graphs.
 constexpr guint64 kFeedQueueBytes = 8 * 1024 * 1024;
+// And at most this much time of it: a graph that cannot keep up would
+// otherwise show its stream many seconds late (8 MB hold seconds of a
+// 1080p stream). A graph that keeps up holds here what its sink keeps back
+// for the pipeline's latency (the transport stream demuxer alone adds 0.7
+// s): the limit stays well above that.
+constexpr guint64 kFeedQueueTime = 1500 * GST_MSECOND;
 
 constexpr const char* kLogDomain = "pxw-manager";
 
@@ -206,8 +212,8 @@ ElementRef MakeFeedSource(GstCaps* caps)
     if (!source)
         return source;
     g_object_set(source.get(), "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE,
-                 "block", FALSE, "max-bytes", kFeedQueueBytes, "leaky-type",
-                 GST_APP_LEAKY_TYPE_DOWNSTREAM, nullptr);
+                 "block", FALSE, "max-bytes", kFeedQueueBytes, "max-time", kFeedQueueTime,
+                 "leaky-type", GST_APP_LEAKY_TYPE_DOWNSTREAM, nullptr);
     if (caps)
         g_object_set(source.get(), "caps", caps, nullptr);
     return source;

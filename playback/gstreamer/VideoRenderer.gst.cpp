@@ -3,6 +3,7 @@
 #include "playback/gstreamer/GstUserData.gst.h"
 #include "playback/gstreamer/XvServerProbe.gst.h"
 
+#include <gst/base/gstbasesink.h>
 #include <gst/video/videooverlay.h>
 
 #include <algorithm>
@@ -162,16 +163,23 @@ GstPadProbeReturn GuardSinkPad(GstPad*, GstPadProbeInfo* info, gpointer data)
     const VideoRenderer::Picture state = picture->PictureState();
     const bool isPicture =
         info->type & (GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST);
+    GstEvent* event = isPicture ? nullptr : gst_pad_probe_info_get_event(info);
+    if (event)
+        picture->OnStreamEvent(event);
     if (state == VideoRenderer::Picture::Window) {
-        if (isPicture)
-            picture->CountFrames(info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST
-                                     ? gst_buffer_list_length(GST_PAD_PROBE_INFO_BUFFER_LIST(info))
-                                     : 1);
+        if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+            GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+            picture->CountFrames(gst_buffer_list_length(list));
+            if (gst_buffer_list_length(list) > 0)
+                picture->MeasureLag(gst_buffer_list_get(list, 0));
+        } else if (isPicture) {
+            picture->CountFrames(1);
+            picture->MeasureLag(GST_PAD_PROBE_INFO_BUFFER(info));
+        }
         return GST_PAD_PROBE_OK;
     }
     if (isPicture)
         return GST_PAD_PROBE_DROP;
-    GstEvent* event = gst_pad_probe_info_get_event(info);
     if (state == VideoRenderer::Picture::NoWindow && event &&
         GST_EVENT_TYPE(event) == GST_EVENT_CAPS)
         return GST_PAD_PROBE_DROP;
@@ -230,7 +238,13 @@ std::shared_ptr<VideoRenderer> VideoRenderer::CreateForSoftware()
                      nullptr);
     // Ordered dithering towards 8-bit RGB only adds a pattern and work.
     g_object_set(convert.get(), "dither", 0 /* none */, "n-threads", 1u, nullptr);
-    g_object_set(sink.get(), "force-aspect-ratio", FALSE, nullptr);
+    // A picture that reaches the sink late is still shown, and nothing
+    // upstream is told to drop pictures after decoding them: the decoder
+    // leaves pictures out before decoding when the stream falls behind
+    // (DecoderLoad), which saves the work instead of wasting it, and never
+    // throws away the key frames it kept for a tile under load.
+    g_object_set(sink.get(), "force-aspect-ratio", FALSE, "qos", FALSE, "max-lateness", gint64(-1),
+                 nullptr);
     gst_bin_add_many(GST_BIN(bin.get()), shrink.get(), limit.get(), convert.get(), grow.get(),
                      sink.get(), nullptr);
     // The chain is fixed and every element takes raw video: linking without
@@ -299,6 +313,20 @@ void VideoRenderer::GuardSink()
                                                GST_PAD_PROBE_TYPE_BUFFER_LIST |
                                                GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                   GuardSinkPad, std::weak_ptr<VideoRenderer>(weak_from_this()));
+}
+
+void VideoRenderer::MeasureLag(GstBuffer* picture)
+{
+    media::StreamHealth* health = m_health.load(std::memory_order_acquire);
+    if (!health)
+        return;
+    const std::optional<GstClockTimeDiff> late = m_lateness.Of(m_sink.get(), picture);
+    if (!late)
+        return;
+    // A picture that arrives early waits for its time plus the latency.
+    const GstClockTime latency = gst_base_sink_get_latency(GST_BASE_SINK(m_sink.get()));
+    const GstClockTimeDiff lag = std::max<GstClockTimeDiff>(*late, GstClockTimeDiff(latency));
+    health->ReportLag(std::chrono::milliseconds(lag / GST_MSECOND));
 }
 
 void VideoRenderer::CountFramesInto(const std::shared_ptr<media::StreamHealth>& health)

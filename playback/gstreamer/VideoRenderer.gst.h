@@ -3,6 +3,7 @@
 #include "playback/gstreamer/GstFilterBase.gst.h"
 #include "playback/gstreamer/GstRef.gst.h"
 #include "playback/media/VideoSinkChoice.h"
+#include "playback/gstreamer/Lateness.gst.h"
 
 #include <atomic>
 #include <memory>
@@ -60,6 +61,12 @@ class VideoRenderer : public GstFilterBase,
                 health->CountFrame();
     }
 
+    // Measures how far behind real time a picture reaches the sink into
+    // the health pictures are counted into; `OnStreamEvent` sees the
+    // stream's events before. Streaming thread.
+    void MeasureLag(GstBuffer* picture);
+    void OnStreamEvent(GstEvent* event) { m_lateness.OnEvent(event); }
+
     // Where the pictures go; read by the sink pad's probe on the streaming
     // thread.
     enum class Picture { NoWindow, Window, Detached };
@@ -87,6 +94,7 @@ class VideoRenderer : public GstFilterBase,
     ElementRef m_sink;
     std::atomic<Picture> m_picture{Picture::NoWindow};
     std::atomic<bool> m_awake{false};
+    Lateness m_lateness;
     // Read once a picture; the healths it ever pointed to are kept in
     // m_healths (guarded by m_mutex) as long as the renderer lives, so a
     // picture counted while the renderer moves to another graph still

@@ -2,12 +2,16 @@
 
 // What a stream tells about itself while it is built and while it plays: how
 // many pictures reached its renderer (and how many came while nobody could
-// see them), and the first thing that went wrong.
+// see them), how far behind real time they reach it, how much its decoder
+// leaves out, and the first thing that went wrong.
 // The backend writes it from streaming threads; the user-interface thread
 // reads every tile's health together a few times a second, so nothing per
 // picture ever crosses to the user-interface thread.
 
+#include "playback/media/LoadShedding.h"
+
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -35,8 +39,8 @@ struct StreamFaultReport {
     std::string detail;
 };
 
-// Thread contract: CountFrame and Frames are lock-free and may be called from
-// any thread; ReportFault and Fault take a short lock.
+// Thread contract: everything but ReportFault and Fault is lock-free and may
+// be called from any thread; those two take a short lock.
 class StreamHealth {
   public:
     // One picture reached the renderer. Streaming thread, once per picture.
@@ -53,6 +57,30 @@ class StreamHealth {
     void CountUnseen() noexcept { m_unseen.fetch_add(1, std::memory_order_relaxed); }
     uint64_t Unseen() const noexcept { return m_unseen.load(std::memory_order_relaxed); }
 
+    // How far behind real time the latest picture reached the renderer:
+    // the pipeline clock's running time as it arrived minus its own running
+    // time, or the renderer's latency when it arrived earlier than that (it
+    // is shown then). 0 until a picture arrived. Streaming thread.
+    void ReportLag(std::chrono::milliseconds lag) noexcept
+    {
+        m_lagMs.store(lag.count(), std::memory_order_relaxed);
+    }
+    std::chrono::milliseconds Lag() const noexcept
+    {
+        return std::chrono::milliseconds(m_lagMs.load(std::memory_order_relaxed));
+    }
+
+    // How much the stream's decoder leaves out to keep up (the most of any
+    // decoder of the graph is not tracked: the latest report wins), and how
+    // many pictures it left out so far. Streaming thread.
+    void ReportShedLevel(ShedLevel level) noexcept
+    {
+        m_shedLevel.store(level, std::memory_order_relaxed);
+    }
+    ShedLevel Shedding() const noexcept { return m_shedLevel.load(std::memory_order_relaxed); }
+    void CountShed() noexcept { m_shed.fetch_add(1, std::memory_order_relaxed); }
+    uint64_t Shed() const noexcept { return m_shed.load(std::memory_order_relaxed); }
+
     // Keeps the first fault reported; later ones are ignored (a stream that
     // failed usually fails again on the way down).
     void ReportFault(StreamFault fault, std::string detail);
@@ -62,6 +90,9 @@ class StreamHealth {
     std::atomic<uint64_t> m_frames{0};
     std::atomic<uint64_t> m_arrivals{0};
     std::atomic<uint64_t> m_unseen{0};
+    std::atomic<int64_t> m_lagMs{0};
+    std::atomic<ShedLevel> m_shedLevel{ShedLevel::None};
+    std::atomic<uint64_t> m_shed{0};
     mutable std::mutex m_mutex;
     std::optional<StreamFaultReport> m_fault;
 };

@@ -22,11 +22,12 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 
-# Every media test but the picture comparisons, which add nothing to the
-# roads: a play/stop cycle on a local file, the URL road (plain RTSP, axrtpu,
-# multipart JPEG over HTTP) and the device source (RTSP, multipart JPEG,
-# MPEG-TS over UDP), and every way a connection fails or is cancelled.
-filter='-*RenderQuality*'
+# Every media test but the picture comparisons and the overload test, which
+# add nothing to the roads (and the overload test's lag cannot hold under the
+# tracer): a play/stop cycle on a local file, the URL road (plain RTSP,
+# axrtpu, multipart JPEG over HTTP) and the device source (RTSP, multipart
+# JPEG, MPEG-TS over UDP), and every way a connection fails or is cancelled.
+filter='-*RenderQuality*:LoadShedding.*'
 
 # Runs the media tests matching $1 under the tracer; its report goes to
 # $work/$2.log, one line per object alive at the end.

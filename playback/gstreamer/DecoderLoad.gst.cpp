@@ -1,0 +1,210 @@
+#include "playback/gstreamer/DecoderLoad.gst.h"
+
+#include "playback/gstreamer/DebugCategory.gst.h"
+#include "playback/gstreamer/GstRef.gst.h"
+#include "playback/gstreamer/GstUserData.gst.h"
+#include "playback/gstreamer/Lateness.gst.h"
+#include "playback/media/DecoderThreads.h"
+#include "playback/media/LoadShedding.h"
+#include "playback/media/NonReferencePicture.h"
+
+#include <gst/video/gstvideodecoder.h>
+#include <gst/video/video-event.h>
+
+#include <chrono>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace gstx {
+
+namespace {
+
+const StaticQuark kLoadQuark("pxw-decoder-load");
+
+// Lives as long as the decoder (attached to it); the probe on its input
+// holds a plain pointer.
+struct DecoderLoad {
+    media::RunningDecoders::Ticket running;
+    std::shared_ptr<media::StreamHealth> health;
+    Lateness lateness;
+    // The pipeline's latency: a live sink shows each picture this long after
+    // its time, and holds the stream back until then.
+    std::atomic<GstClockTime> latency{0};
+
+    std::mutex mutex; // guards what follows
+    media::LoadShedding shedding;
+    media::VideoCodec codec = media::VideoCodec::Other;
+    media::NalFraming framing;
+    // A picture was left out at key frames only: the next one to decode
+    // must be a key frame.
+    bool needKeyFrame = false;
+    // A key frame went in at key frames only: a decoder holds it back until
+    // the next one, a second later, while its threads or the reordering of
+    // pictures wait for more, unless it is told that nothing follows.
+    bool drainAfterKeyFrame = false;
+};
+
+bool HasProperty(GstElement* element, const char* name)
+{
+    return g_object_class_find_property(G_OBJECT_GET_CLASS(element), name) != nullptr;
+}
+
+void OnFormat(GstElement* decoder, DecoderLoad& load, GstCaps* caps)
+{
+    if (!caps || gst_caps_get_size(caps) == 0)
+        return;
+    const GstStructure* s = gst_caps_get_structure(caps, 0);
+    const char* name = gst_structure_get_name(s);
+    media::VideoCodec codec = media::VideoCodec::Other;
+    if (std::strcmp(name, "video/x-h264") == 0)
+        codec = media::VideoCodec::H264;
+    else if (std::strcmp(name, "video/x-h265") == 0)
+        codec = media::VideoCodec::H265;
+    media::NalFraming framing;
+    const char* format = gst_structure_get_string(s, "stream-format");
+    framing.startCodes = format && std::strcmp(format, "byte-stream") == 0;
+    if (!framing.startCodes) {
+        const GValue* record = gst_structure_get_value(s, "codec_data");
+        GstBuffer* buffer = record && G_VALUE_HOLDS(record, GST_TYPE_BUFFER)
+                                ? gst_value_get_buffer(record)
+                                : nullptr;
+        GstMapInfo map;
+        if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            framing.lengthSize = media::NalLengthSize(codec, map.data, map.size);
+            gst_buffer_unmap(buffer, &map);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(load.mutex);
+        load.codec = codec;
+        load.framing = framing;
+    }
+
+    int width = 0, height = 0;
+    gst_structure_get_int(s, "width", &width);
+    gst_structure_get_int(s, "height", &height);
+    if (!HasProperty(decoder, "max-threads"))
+        return;
+    const int threads = media::DecoderThreadsFor(media::RunningDecoders::Count(), width, height,
+                                                 std::thread::hardware_concurrency());
+    g_object_set(decoder, "max-threads", threads, nullptr);
+    GST_CAT_INFO_OBJECT(PXW_CAT, decoder, "%dx%d among %d decoders: %d thread(s)", width, height,
+                        media::RunningDecoders::Count(), threads);
+}
+
+bool IsNonReference(GstBuffer* buffer, media::VideoCodec codec, media::NalFraming framing)
+{
+    GstMapInfo map;
+    if (codec == media::VideoCodec::Other || !gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return false;
+    const bool nonReference = media::IsNonReferencePicture(codec, framing, map.data, map.size);
+    gst_buffer_unmap(buffer, &map);
+    return nonReference;
+}
+
+// Decides whether a picture reaches the decoder.
+GstPadProbeReturn OnPicture(GstPad* pad, GstElement* decoder, DecoderLoad& load, GstBuffer* buffer)
+{
+    std::optional<GstClockTimeDiff> late = load.lateness.Of(decoder, buffer);
+    if (late)
+        *late -= GstClockTimeDiff(load.latency.load(std::memory_order_relaxed));
+    const bool key = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
+    media::ShedLevel before, level;
+    media::VideoCodec codec;
+    media::NalFraming framing;
+    bool drop = false, drain = false;
+    {
+        std::lock_guard<std::mutex> lock(load.mutex);
+        before = load.shedding.Level();
+        level = late ? load.shedding.Sample(std::chrono::steady_clock::now(),
+                                            std::chrono::milliseconds(*late / GST_MSECOND))
+                     : before;
+        if (level == media::ShedLevel::KeyFramesOnly && !key)
+            load.needKeyFrame = true;
+        else if (key)
+            load.needKeyFrame = false;
+        drop = load.needKeyFrame;
+        drain = drop && load.drainAfterKeyFrame;
+        load.drainAfterKeyFrame = key && level == media::ShedLevel::KeyFramesOnly;
+        codec = load.codec;
+        framing = load.framing;
+    }
+    GST_CAT_LOG_OBJECT(PXW_CAT, decoder, "%s picture %" GST_STIME_FORMAT " late",
+                       key ? "key" : "delta", GST_STIME_ARGS(late.value_or(0)));
+    if (level != before) {
+        GST_CAT_INFO_OBJECT(PXW_CAT, decoder, "%" GST_STIME_FORMAT " late: %s",
+                            GST_STIME_ARGS(late.value_or(0)), media::ShedLevelName(level));
+        if (load.health)
+            load.health->ReportShedLevel(level);
+    }
+    if (!drop && level == media::ShedLevel::NonReference)
+        drop = IsNonReference(buffer, codec, framing);
+    // A still frame begins: the decoder puts out every picture it holds
+    // (and needs a key frame next, which is all it gets at this level).
+    if (drain)
+        gst_pad_send_event(pad, gst_video_event_new_still_frame(TRUE));
+    if (!drop)
+        return GST_PAD_PROBE_OK;
+    if (load.health)
+        load.health->CountShed();
+    return GST_PAD_PROBE_DROP;
+}
+
+GstPadProbeReturn OnInput(GstPad* pad, GstPadProbeInfo* info, gpointer)
+{
+    GstElement* decoder = GST_PAD_PARENT(pad);
+    DecoderLoad* load = decoder ? AttachedTo<DecoderLoad>(decoder, kLoadQuark.Get()) : nullptr;
+    if (!load)
+        return GST_PAD_PROBE_OK;
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER)
+        return OnPicture(pad, decoder, *load, GST_PAD_PROBE_INFO_BUFFER(info));
+    if (GstEvent* event = gst_pad_probe_info_get_event(info)) {
+        load->lateness.OnEvent(event);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+            GstCaps* caps = nullptr;
+            gst_event_parse_caps(event, &caps);
+            OnFormat(decoder, *load, caps);
+        }
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// The sinks pass the pipeline's latency upstream.
+GstPadProbeReturn OnOutputEvent(GstPad* pad, GstPadProbeInfo* info, gpointer)
+{
+    GstEvent* event = gst_pad_probe_info_get_event(info);
+    GstElement* decoder = GST_PAD_PARENT(pad);
+    DecoderLoad* load = decoder ? AttachedTo<DecoderLoad>(decoder, kLoadQuark.Get()) : nullptr;
+    if (load && event && GST_EVENT_TYPE(event) == GST_EVENT_LATENCY) {
+        GstClockTime latency = 0;
+        gst_event_parse_latency(event, &latency);
+        if (GST_CLOCK_TIME_IS_VALID(latency))
+            load->latency.store(latency, std::memory_order_relaxed);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+} // namespace
+
+void ManageDecoderLoad(GstElement* decoder, std::shared_ptr<media::StreamHealth> health)
+{
+    if (!GST_IS_VIDEO_DECODER(decoder) || AttachedTo<DecoderLoad>(decoder, kLoadQuark.Get()))
+        return;
+    AttachNew<DecoderLoad>(decoder, kLoadQuark.Get());
+    AttachedTo<DecoderLoad>(decoder, kLoadQuark.Get())->health = std::move(health);
+    PadRef input = PadRef::Adopt(gst_element_get_static_pad(decoder, "sink"));
+    if (input)
+        gst_pad_add_probe(input.get(),
+                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
+                                                       GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                                       GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                          OnInput, nullptr, nullptr);
+    PadRef output = PadRef::Adopt(gst_element_get_static_pad(decoder, "src"));
+    if (output)
+        gst_pad_add_probe(output.get(), GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, OnOutputEvent, nullptr,
+                          nullptr);
+}
+
+} // namespace gstx

@@ -1,0 +1,254 @@
+// 1920x1080 streams overloading this machine's cores, live from ffmpeg (MPEG
+// transport stream over UDP, sent at its own pace) and from local clips:
+// every tile keeps within a second of its time and keeps showing pictures,
+// its decoder leaves pictures out, and takes every picture again once most
+// streams are gone.
+
+#include "MediaTestSupport.h"
+#include "playback/TileStatus.h"
+#include "playback/device/DeviceSource.gst.h"
+#include "playback/gstreamer/VideoRenderer.gst.h"
+
+#include <gst/base/gstbasesink.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using media::Result;
+using media::ShedLevel;
+using mediatest::Playback;
+using mediatest::XTestWindow;
+using std::chrono::milliseconds;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kWidth = 240, kHeight = 135;
+constexpr uint32_t kMpegTs = 18; // udp-ts
+// More than two cores decode, scale and draw in real time.
+constexpr int kStreams = 8;
+// A tile within this of real time; and the stall the tile's state machine
+// would declare.
+constexpr milliseconds kMostLag = 1000ms;
+constexpr milliseconds kLagBound = 3000ms;
+const milliseconds kStall = RecoveryTimings{}.stallAfter;
+
+std::string ExecutableDir()
+{
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return ".";
+    std::string exe(path, size_t(length));
+    return exe.substr(0, exe.rfind('/'));
+}
+
+// 1920x1080, 25 pictures a second, moving content, a key frame every second,
+// with pictures no other refers to (x264's B-frames). Made once with ffmpeg
+// and kept beside the test binary.
+std::string Clip1080()
+{
+    const std::string dir = ExecutableDir() + "/media-clips";
+    const std::string clip = dir + "/moving-1080p.mp4";
+    if (access(clip.c_str(), R_OK) == 0)
+        return clip;
+    const std::string partial = clip + ".partial." + std::to_string(getpid()) + ".mp4";
+    const std::string command =
+        "mkdir -p '" + dir +
+        "' && ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+        "testsrc2=size=1920x1080:rate=25:duration=6 -c:v libx264 -preset veryfast -profile:v "
+        "main -pix_fmt yuv420p -g 25 -keyint_min 25 -sc_threshold 0 -an '" +
+        partial + "'";
+    if (std::system(command.c_str()) != 0 || rename(partial.c_str(), clip.c_str()) != 0)
+        throw std::runtime_error("cannot make " + clip);
+    return clip;
+}
+
+// ffmpeg sending the clip again and again at its own pace, as a camera does.
+std::unique_ptr<mediatest::Peer> StartSender(const std::string& clip, int port)
+{
+    return std::make_unique<mediatest::Peer>(
+        std::vector<std::string>{"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-re",
+                                 "-stream_loop", "-1", "-i", clip, "-c", "copy", "-f", "mpegts",
+                                 "udp://127.0.0.1:" + std::to_string(port) + "?pkt_size=1316"});
+}
+
+std::string MachineLoad()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string oneMinute;
+    file >> oneMinute;
+    return "load average " + oneMinute;
+}
+
+// The roads a tile's stream takes: live from a camera-like sender, and a
+// local clip played at its own pace (not live: no latency, every picture is
+// due at its time stamp).
+enum class Road { LiveUdp, File };
+
+// One tile: a window, the graph the stream worker builds, and on the live
+// road a sender.
+struct Tile {
+    int port = mediatest::FreeUdpPort();
+    std::unique_ptr<mediatest::Peer> sender;
+    XTestWindow window{kWidth, kHeight};
+    Playback playback;
+
+    // What the test saw of it.
+    std::vector<milliseconds> lags;
+    milliseconds mostLag{0};
+    milliseconds longestWithoutPicture{0};
+    ShedLevel mostShed = ShedLevel::None;
+    uint64_t lastFrames = 0;
+    SteadyClock::time_point lastPicture = SteadyClock::now();
+
+    bool Play(Road road, const std::string& clip)
+    {
+        if (road == Road::LiveUdp) {
+            sender = StartSender(clip, port);
+            if (playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", port,
+                                       kMpegTs, 1, 0) != device::kDeviceOk)
+                return false;
+        } else if (playback.AddSource(clip) != Result::Ok) {
+            return false;
+        }
+        if (!playback.AddRenderer(window.Id(), kWidth, kHeight) ||
+            playback.RenderPins() != Result::Ok)
+            return false;
+        if (road == Road::File)
+            playback.graph->LoopAtEnd();
+        playback.Run();
+        return true;
+    }
+    const media::StreamHealth& Health() const { return *playback.graph->Health(); }
+    // The renderer's latency: a live picture is shown this long after its
+    // time at the earliest.
+    milliseconds Latency() const
+    {
+        auto* renderer = dynamic_cast<gstx::VideoRenderer*>(playback.renderer.get());
+        return renderer ? milliseconds(gst_base_sink_get_latency(GST_BASE_SINK(renderer->Sink())) /
+                                       GST_MSECOND)
+                        : 0ms;
+    }
+
+    void Look(SteadyClock::time_point now)
+    {
+        const uint64_t frames = Health().Frames();
+        if (frames != lastFrames) {
+            lastFrames = frames;
+            lastPicture = now;
+        }
+        longestWithoutPicture = std::max(
+            longestWithoutPicture, std::chrono::duration_cast<milliseconds>(now - lastPicture));
+        lags.push_back(Health().Lag());
+        mostLag = std::max(mostLag, Health().Lag());
+        mostShed = std::max(mostShed, Health().Shedding());
+    }
+    // The lag the tile kept to nine tenths of the time.
+    milliseconds UsualLag() const
+    {
+        if (lags.empty())
+            return 0ms;
+        std::vector<milliseconds> sorted = lags;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() * 9 / 10];
+    }
+    void Forget()
+    {
+        lags.clear();
+        mostLag = longestWithoutPicture = 0ms;
+        mostShed = ShedLevel::None;
+        lastPicture = SteadyClock::now();
+    }
+};
+
+void Watch(std::vector<std::unique_ptr<Tile>>& tiles, milliseconds span)
+{
+    const auto end = SteadyClock::now() + span;
+    while (SteadyClock::now() < end) {
+        std::this_thread::sleep_for(100ms);
+        for (auto& tile : tiles)
+            tile->Look(SteadyClock::now());
+    }
+}
+
+// Plays `streams` tiles of the 1080p clip on `road` until the decoders
+// settled, then checks every tile over twelve seconds: nine tenths of the
+// time its lag stays within a second of the road's own latency (the floor
+// every picture waits for), and never grows past a few seconds (a machine
+// busy with other work may hold this process back for a moment); it shows a
+// picture well within the time after which the tile's state machine calls
+// it stalled; and decoders leave pictures out. Then all but one tile go,
+// and that one takes more pictures again.
+void Overload(Road road, int streams)
+{
+    const std::string clip = Clip1080();
+    std::vector<std::unique_ptr<Tile>> tiles;
+    for (int i = 0; i < streams; ++i) {
+        tiles.push_back(std::make_unique<Tile>());
+        ASSERT_TRUE(tiles.back()->Play(road, clip)) << "tile " << i;
+    }
+    ASSERT_TRUE(mediatest::WaitForFrames(tiles.back()->playback.graph, 0, 10s));
+    // The decoders find their level while the lag of the start drains.
+    Watch(tiles, 4s);
+    for (auto& tile : tiles)
+        tile->Forget();
+    Watch(tiles, 12s);
+
+    int shedding = 0;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const Tile& t = *tiles[i];
+        std::printf("tile %2zu: lag %4lld ms nine tenths of the time, most %4lld ms, now %4lld ms "
+                    "(latency %lld ms), most shed '%s', %llu pictures left out, %llu shown, "
+                    "longest without a picture %lld ms\n",
+                    i, static_cast<long long>(t.UsualLag().count()),
+                    static_cast<long long>(t.mostLag.count()),
+                    static_cast<long long>(t.Health().Lag().count()),
+                    static_cast<long long>(t.Latency().count()), media::ShedLevelName(t.mostShed),
+                    static_cast<unsigned long long>(t.Health().Shed()),
+                    static_cast<unsigned long long>(t.Health().Frames()),
+                    static_cast<long long>(t.longestWithoutPicture.count()));
+        EXPECT_LE(t.UsualLag(), t.Latency() + kMostLag) << "tile " << i << ", " << MachineLoad();
+        EXPECT_LE(t.mostLag, t.Latency() + kLagBound) << "tile " << i << ", " << MachineLoad();
+        EXPECT_LT(t.longestWithoutPicture, kStall) << "tile " << i << ", " << MachineLoad();
+        if (t.mostShed != ShedLevel::None && t.Health().Shed() > 0)
+            ++shedding;
+    }
+    EXPECT_GT(shedding, 0) << "no decoder left pictures out";
+
+    // The load goes: one tile remains, and takes more pictures again.
+    tiles.erase(tiles.begin() + 1, tiles.end());
+    Tile& last = *tiles.front();
+    const ShedLevel underLoad = last.Health().Shedding();
+    last.Forget();
+    const auto deadline = SteadyClock::now() + 60s;
+    while (last.Health().Shedding() != ShedLevel::None && SteadyClock::now() < deadline)
+        Watch(tiles, 500ms);
+    std::printf("alone: from '%s' to '%s', lag %lld ms nine tenths of the time\n",
+                media::ShedLevelName(underLoad), media::ShedLevelName(last.Health().Shedding()),
+                static_cast<long long>(last.UsualLag().count()));
+    if (underLoad != ShedLevel::None) {
+        EXPECT_LT(last.Health().Shedding(), underLoad) << MachineLoad();
+    }
+    EXPECT_LE(last.UsualLag(), last.Latency() + kMostLag);
+    EXPECT_LT(last.longestWithoutPicture, kStall);
+}
+
+} // namespace
+
+TEST(LoadShedding, OverloadedLiveTilesStayNearRealTimeAndRecover)
+{
+    Overload(Road::LiveUdp, kStreams);
+}
+
+TEST(LoadShedding, OverloadedClipsStayNearTheirTimeAndRecover)
+{
+    Overload(Road::File, kStreams);
+}
