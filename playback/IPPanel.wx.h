@@ -79,6 +79,10 @@ class IPPanel : public wxPanel {
     // decodes nor draws, and the tile counts the pictures that came instead
     // of those shown.
     void SetHidden(bool hidden);
+    // Where the panel is on the screen, from the places the toolkit keeps:
+    // asking the display would cost a round trip a panel, several times a
+    // second for a wall.
+    wxRect KnownScreenRect() const;
     bool Hidden() const { return m_hidden; }
     // The strip over the picture, once the tile has shown one; else null.
     TileMarker* Marker() const { return m_marker; }

@@ -37,12 +37,20 @@ std::string IPPanel::TileName() const
         const long number = at == g_panels.end() ? 0 : std::distance(g_panels.begin(), at) + 1;
         return "workspace panel " + std::to_string(number);
     }
-    // From the places the toolkit keeps: asking the display where the panel
-    // is would cost a round trip for every line of a wall of tiles.
-    const wxWindow* top = wxGetTopLevelParent(const_cast<IPPanel*>(this));
-    const wxRect r(top ? top->GetPosition() + GetPosition() : GetPosition(), GetSize());
+    const wxRect r = KnownScreenRect();
     return "wall window at " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
            std::to_string(r.width) + "x" + std::to_string(r.height);
+}
+
+wxRect IPPanel::KnownScreenRect() const
+{
+    wxPoint at = GetPosition();
+    const wxWindow* window = GetParent();
+    for (; window && !window->IsTopLevel(); window = window->GetParent())
+        at += window->GetPosition() + window->GetClientAreaOrigin();
+    if (window)
+        at += window->GetPosition() + window->GetClientAreaOrigin();
+    return wxRect(at, GetSize());
 }
 
 void IPPanel::ReportTile(const std::optional<TileTransition>& change)

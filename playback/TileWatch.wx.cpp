@@ -78,7 +78,7 @@ Screen ReadScreen()
 {
     Screen screen;
     if (g_appFrame) {
-        screen.main.rect = ToScreenRect(g_appFrame->GetScreenRect());
+        screen.main.rect = ToScreenRect(g_appFrame->GetRect());
         screen.main.shown = g_appFrame->IsShownOnScreen();
         screen.main.minimised = g_appFrame->IsIconized();
     }
@@ -90,11 +90,11 @@ Screen ReadScreen()
 bool NobodySees(const IPPanel& panel, const Screen& screen)
 {
     TileView tile;
-    tile.rect = ToScreenRect(panel.GetScreenRect());
-    tile.shown = panel.IsShownOnScreen();
-    tile.minimised = Minimised(panel);
     tile.inMainWindow = g_appFrame && wxGetTopLevelParent(const_cast<IPPanel*>(&panel)) ==
                                           static_cast<wxWindow*>(g_appFrame);
+    tile.rect = ToScreenRect(panel.KnownScreenRect());
+    tile.shown = panel.IsShownOnScreen();
+    tile.minimised = Minimised(panel);
     return TileHidden(tile, screen.main, screen.monitors);
 }
 
