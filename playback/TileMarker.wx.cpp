@@ -106,7 +106,8 @@ void TileMarker::OnPanelSize(wxSizeEvent& event)
     }
 }
 
-const wxString& TileMarker::Fitted(FittedLine& line, const wxString& text, wxDC& dc, int width)
+const wxString& TileMarker::Fitted(FittedLine& line, const wxString& text, wxDC& dc,
+                                   int width) const
 {
     // Measuring text is most of what drawing the strip costs, and a strip
     // is redrawn every second while it counts: the label, which does not
@@ -117,7 +118,8 @@ const wxString& TileMarker::Fitted(FittedLine& line, const wxString& text, wxDC&
         line.font = dc.GetFont();
         // No glyph of these texts is wider than a line is high: a short text
         // fits without being measured.
-        const bool fits = static_cast<long>(text.length()) * dc.GetCharHeight() <= width;
+        const bool fits =
+            m_lineHeight > 0 && static_cast<long>(text.length()) * m_lineHeight <= width;
         line.fitted = fits ? text : wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, width);
     }
     return line.fitted;

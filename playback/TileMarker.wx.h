@@ -40,7 +40,7 @@ class TileMarker : public wxWindow {
         wxFont font;
         wxString fitted;
     };
-    static const wxString& Fitted(FittedLine& line, const wxString& text, wxDC& dc, int width);
+    const wxString& Fitted(FittedLine& line, const wxString& text, wxDC& dc, int width) const;
 
     wxFont m_font;
     wxFont m_smallFont;

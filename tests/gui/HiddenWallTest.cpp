@@ -32,19 +32,6 @@ class HiddenWallTest : public TileFixture {
         const wxRect r = window.GetScreenRect();
         return hardening::ScreenPixel(r.x + r.width / 2, r.y + r.height / 2);
     }
-
-    // Pumps for `ms`; false as soon as `still` does not hold.
-    bool Holds(const std::function<bool()>& still, int ms)
-    {
-        const auto until = steady_clock::now() + milliseconds(ms);
-        while (steady_clock::now() < until) {
-            Pump();
-            if (!still())
-                return false;
-            wxMilliSleep(20);
-        }
-        return true;
-    }
 };
 
 TEST_F(HiddenWallTest, WindowUnderTheMainWindowStopsDrawingWithoutStallingAndDrawsAgain)

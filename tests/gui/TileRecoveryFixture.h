@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,19 @@ class TileFixture : public pxwtest::GuiTest {
     bool PumpUntilState(TileState state, int timeoutMs)
     {
         return PumpUntil([&] { return State() == state; }, timeoutMs);
+    }
+
+    // Pumps for `ms`; false as soon as `still` does not hold.
+    bool Holds(const std::function<bool()>& still, int ms)
+    {
+        const auto until = steady_clock::now() + milliseconds(ms);
+        while (steady_clock::now() < until) {
+            Pump();
+            if (!still())
+                return false;
+            wxMilliSleep(20);
+        }
+        return true;
     }
 
     bool StripShown() const { return panel->Marker() && panel->Marker()->IsShown(); }

@@ -36,21 +36,7 @@ const RoadCase kRoads[] = {
     {"AxrtpuUrl", Road::Rtsp, kUrlRoad},
 };
 
-class TileRecoveryTest : public TileFixture, public ::testing::WithParamInterface<RoadCase> {
-  protected:
-    // Pumps for `ms`; false as soon as `still` does not hold.
-    bool Holds(const std::function<bool()>& still, int ms)
-    {
-        const auto until = steady_clock::now() + milliseconds(ms);
-        while (steady_clock::now() < until) {
-            Pump();
-            if (!still())
-                return false;
-            wxMilliSleep(20);
-        }
-        return true;
-    }
-};
+class TileRecoveryTest : public TileFixture, public ::testing::WithParamInterface<RoadCase> {};
 
 // Killed mid-stream, the camera's tile is marked on the screen within 2 s
 // (and a tick of the tile timer); back on the same port, it is live again

@@ -23,6 +23,7 @@
 using namespace std::chrono_literals;
 using media::Result;
 using media::ShedLevel;
+using mediatest::ExecutableDir;
 using mediatest::Playback;
 using mediatest::XTestWindow;
 using std::chrono::milliseconds;
@@ -39,16 +40,6 @@ constexpr int kStreams = 8;
 constexpr milliseconds kMostLag = 1000ms;
 constexpr milliseconds kLagBound = 3000ms;
 const milliseconds kStall = RecoveryTimings{}.stallAfter;
-
-std::string ExecutableDir()
-{
-    char path[4096];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return ".";
-    std::string exe(path, size_t(length));
-    return exe.substr(0, exe.rfind('/'));
-}
 
 // 1920x1080, 25 pictures a second, moving content, a key frame every second,
 // with pictures no other refers to (x264's B-frames). Made once with ffmpeg

@@ -153,8 +153,6 @@ void XTestWindow::Clear()
 
 // --- clips --------------------------------------------------------------------
 
-namespace {
-
 std::string ExecutableDir()
 {
     char path[4096];
@@ -164,6 +162,8 @@ std::string ExecutableDir()
     std::string exe(path, size_t(length));
     return exe.substr(0, exe.rfind('/'));
 }
+
+namespace {
 
 // Makes `target` with `command` (which writes to $OUT) unless it exists;
 // written aside and renamed, so a test killed halfway leaves no half clip.

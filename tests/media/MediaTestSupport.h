@@ -107,6 +107,8 @@ class RtspServer {
 };
 
 std::string SourceDir();
+// The folder of the running test binary, where generated clips are kept.
+std::string ExecutableDir();
 // The protocol table the program ships.
 std::string ShippedProtocolTable();
 std::string PeerScript(const std::string& name);
