@@ -270,11 +270,10 @@ std::shared_ptr<VideoRenderer> VideoRenderer::Wrap(ElementRef bin, GstElement* f
         return nullptr;
     std::shared_ptr<VideoRenderer> renderer(new VideoRenderer(std::move(bin), std::move(sink)));
     renderer->GuardSink();
-    // The bin sleeps until a stream reaches it: an X image sink opens a
-    // connection to the display, with a thread polling it, as soon as it is
-    // readied or handed a window. A wall of cameras that do not answer
-    // builds a renderer for every attempt, and none of them ever draws.
-    gst_element_set_locked_state(bin.get(), TRUE);
+    // The sink takes its window only once a stream reaches it: an X image
+    // sink opens a connection to the display, with a thread polling it, as
+    // soon as it is handed a window, and a wall of cameras that do not
+    // answer builds a renderer for every attempt.
     ConnectOwned(ghost, "linked", G_CALLBACK(OnRendererLinked),
                  std::weak_ptr<VideoRenderer>(renderer));
     return renderer;

@@ -72,9 +72,8 @@ class VideoRenderer : public GstFilterBase,
     enum class Picture { NoWindow, Window, Detached };
     Picture PictureState() const { return m_picture.load(std::memory_order_acquire); }
 
-    // Whether a stream has reached the renderer: until then its bin stays in
-    // the null state whatever its graph does, and its sink has neither a
-    // display connection nor a window.
+    // Whether a stream has reached the renderer: until then its sink is not
+    // handed its window.
     bool Awake() const { return m_awake.load(std::memory_order_acquire); }
 
   private:
@@ -85,8 +84,8 @@ class VideoRenderer : public GstFilterBase,
     static std::shared_ptr<VideoRenderer> CreateForSoftware();
     static std::shared_ptr<VideoRenderer> Wrap(ElementRef bin, GstElement* first, ElementRef sink);
     void GuardSink();
-    // A stream was linked to the bin: the sink takes its window and the bin
-    // follows its graph's state from now on. Any thread.
+    // A stream was linked to the bin: the sink takes its window. Any
+    // thread.
     void Wake();
     static void OnRendererLinked(GstPad* pad, GstPad* peer, gpointer data);
 
