@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "app/ApplicationFrame.wx.h"
 #include "app/Globals.wx.h"
 #include "app/OstrelApp.wx.h"
 #include "support/TempDir.h"
@@ -82,4 +83,15 @@ inline void Click(const char* id)
     wxCommandEvent event(wxEVT_BUTTON, control->GetId());
     event.SetEventObject(control);
     control->GetEventHandler()->ProcessEvent(event);
+}
+
+// Closes the main window as the operator does, lets the program take its
+// playbacks down, and ends the toolkit.
+inline void StopBenchApplication()
+{
+    if (g_appFrame)
+        g_appFrame->Close(false);
+    RunLoop(std::chrono::milliseconds(300));
+    wxTheApp->OnExit();
+    wxEntryCleanup();
 }

@@ -171,10 +171,6 @@ int main(int argc, char** argv)
                 Max(workspace), Max(wall));
     std::fflush(stdout);
 
-    if (g_appFrame)
-        g_appFrame->Close(false);
-    RunLoop(milliseconds(300));
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    StopBenchApplication();
     return 0;
 }

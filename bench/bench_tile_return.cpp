@@ -186,10 +186,6 @@ int main(int argc, char** argv)
     Click("ID_SETUP_CLEARWORKSPACE");
     RunLoop(milliseconds(500));
     server.reset();
-    if (g_appFrame)
-        g_appFrame->Close(false);
-    RunLoop(milliseconds(300));
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    StopBenchApplication();
     return 0;
 }

@@ -691,10 +691,6 @@ int main(int argc, char** argv)
 
     Click("ID_SETUP_CLEAR");
     RunLoop(milliseconds(1000));
-    if (g_appFrame)
-        g_appFrame->Close(false);
-    RunLoop(milliseconds(300));
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    StopBenchApplication();
     return 0;
 }
