@@ -177,9 +177,8 @@ media::Result GstGraph::AddFilter(const media::FilterPtr& filter, const std::str
         m_state->renderers.push_back(ElementRef::AddRef(element));
     }
     // A graph that streams already (a connected camera) takes the new
-    // filter along; a renderer waits for its stream.
-    if (!gst_element_is_locked_state(element))
-        gst_element_sync_state_with_parent(element);
+    // filter along.
+    gst_element_sync_state_with_parent(element);
     return media::Result::Ok;
 }
 

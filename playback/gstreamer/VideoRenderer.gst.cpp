@@ -299,7 +299,6 @@ void VideoRenderer::Wake()
             gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(m_sink.get()), window);
         m_awake.store(true, std::memory_order_release);
     }
-    gst_element_set_locked_state(m_bin.get(), FALSE);
     gst_element_sync_state_with_parent(m_bin.get());
 }
 
