@@ -3,8 +3,6 @@
 // One panel's playback as the panel drives the stream worker, without the
 // application around it: for the benchmarks of the GStreamer backend.
 
-#include <X11/Xlib.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +11,9 @@
 #include "playback/StreamGraphWorker.h"
 #include "playback/gstreamer/GstFactory.h"
 #include "playback/gstreamer/VideoRenderer.gst.h"
+
+// Last: Xlib defines None, a name the playback headers use.
+#include <X11/Xlib.h>
 
 namespace bench {
 
