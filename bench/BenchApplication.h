@@ -70,7 +70,11 @@ inline void RunLoop(std::chrono::milliseconds duration, const std::function<bool
             loop.Exit();
     });
     stop.StartOnce(int(duration.count()));
-    poll.Start(10);
+    // Only a wait for a condition polls: a timer every 10 ms wakes the loop
+    // and walks every window for idle events, work that a measured window
+    // would charge to the program.
+    if (done)
+        poll.Start(10);
     loop.Run();
 }
 
