@@ -2,6 +2,7 @@
 
 #include "playback/gstreamer/GstRef.gst.h"
 #include "playback/gstreamer/GstUserData.gst.h"
+#include "playback/gstreamer/StreamThreadPriority.gst.h"
 
 namespace gstx {
 
@@ -39,6 +40,7 @@ std::shared_ptr<BusWatch> BusWatch::For(GstElement* pipeline)
 
 GstBusSyncReply BusWatch::OnMessage(GstBus*, GstMessage* message, gpointer self)
 {
+    OnStreamStatus(message);
     static_cast<BusWatch*>(self)->Dispatch(message);
     // A sync handler that drops a message owns it: every message holds a
     // reference to the element that posted it.
