@@ -20,7 +20,10 @@
 // time by (now - its capture time); the tile's lag over a window is the
 // largest such value, that is, just before each newly shown picture and at
 // the end of the window. A tile that stops showing pictures has a lag that
-// grows with the stall.
+// grows with the stall. So a tile showing key frames only, a picture a
+// second, lags by more than a second however fresh each picture is; the
+// delay of a picture (its capture to its showing, the largest in the
+// window) tells that apart.
 //
 // Nothing of the program is changed: the hooks are the tracer's.
 
@@ -74,6 +77,7 @@ struct SinkRecord {
     GstClockTime windowStart = GST_CLOCK_TIME_NONE;
     uint64_t windowRendered = 0;
     GstClockTime windowMaxLag = 0;
+    GstClockTime windowMaxDelay = 0;
 };
 
 class WallTrace {
@@ -87,6 +91,7 @@ class WallTrace {
         std::string location;
         uint64_t rendered = 0;     // in the window
         double maxLagMs = 0;       // in the window
+        double maxDelayMs = 0;     // in the window: of the pictures shown in it
         int width = 0, height = 0; // decoded size of the last picture
     };
     // Starts a window on every sink; EndWindow returns the sinks that
@@ -99,6 +104,7 @@ class WallTrace {
             std::lock_guard<std::mutex> lock(record->mutex);
             record->windowStart = now;
             record->windowRendered = 0;
+            record->windowMaxDelay = 0;
             record->windowMaxLag =
                 record->shownAny && now > record->shown.capture ? now - record->shown.capture : 0;
         }
@@ -114,11 +120,13 @@ class WallTrace {
             std::lock_guard<std::mutex> lock(record->mutex);
             if (!record->alive || record->windowStart == GST_CLOCK_TIME_NONE)
                 continue;
-            TileFigures tile{record->location, record->windowRendered, -1, 0, 0};
+            TileFigures tile{record->location, record->windowRendered, -1, -1, 0, 0};
             if (record->shownAny) {
                 const GstClockTime lag =
                     std::max(record->windowMaxLag, now - record->shown.capture);
                 tile.maxLagMs = double(lag) / 1e6;
+                if (record->windowRendered > 0)
+                    tile.maxDelayMs = double(record->windowMaxDelay) / 1e6;
                 tile.width = record->shown.width;
                 tile.height = record->shown.height;
             }
@@ -356,6 +364,8 @@ class WallTrace {
         if (record.shownAny && inWindow && picture.show > record.shown.capture)
             record.windowMaxLag =
                 std::max(record.windowMaxLag, picture.show - record.shown.capture);
+        if (inWindow && picture.show > picture.capture)
+            record.windowMaxDelay = std::max(record.windowMaxDelay, picture.show - picture.capture);
         if (!record.shownAny || picture.width != record.shown.width)
             record.switches.push_back({picture.show, picture.width, picture.height});
         record.shown = picture;

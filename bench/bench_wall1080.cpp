@@ -355,7 +355,7 @@ Spread SpreadOf(const std::vector<double>& values)
 void PrintTiles(const WallSample& sample)
 {
     const Spread shown = SpreadOf(sample.shownRate);
-    std::vector<double> rendered, lag;
+    std::vector<double> rendered, lag, delay;
     std::map<std::string, int> sizes;
     int dark = 0;
     for (const auto& tile : sample.tiles) {
@@ -365,9 +365,11 @@ void PrintTiles(const WallSample& sample)
             continue;
         }
         lag.push_back(tile.maxLagMs);
+        if (tile.maxDelayMs >= 0)
+            delay.push_back(tile.maxDelayMs);
         ++sizes[std::to_string(tile.width) + "x" + std::to_string(tile.height)];
     }
-    const Spread r = SpreadOf(rendered), l = SpreadOf(lag);
+    const Spread r = SpreadOf(rendered), l = SpreadOf(lag), d = SpreadOf(delay);
     std::string decoded;
     for (const auto& [size, count] : sizes)
         decoded += (decoded.empty() ? "" : ", ") + std::to_string(count) + " x " + size;
@@ -380,6 +382,9 @@ void PrintTiles(const WallSample& sample)
     std::printf("    lag behind real time per tile, largest in the window: min %.0f  mean %.0f  "
                 "max %.0f ms  -- reference 1000 ms\n",
                 l.min, l.mean, l.max);
+    std::printf("    delay of a picture, capture to screen, largest per tile: min %.0f  mean %.0f  "
+                "max %.0f ms  -- reference 1000 ms\n",
+                d.min, d.mean, d.max);
     if (dark > 0)
         std::printf("    %d of %zu sinks never showed a picture (their lag is unbounded)\n", dark,
                     sample.tiles.size());
@@ -392,7 +397,7 @@ int CameraOf(const std::string& location);
 void PrintTileTable(const WallSample& sample)
 {
     struct Seen {
-        double rendered = 0, lagMs = -1;
+        double rendered = 0, lagMs = -1, delayMs = -1;
         int width = 0, height = 0, sinks = 0;
     };
     std::map<int, Seen> byCamera;
@@ -402,6 +407,7 @@ void PrintTileTable(const WallSample& sample)
         seen.rendered += double(tile.rendered) / sample.seconds;
         if (tile.maxLagMs >= 0) {
             seen.lagMs = std::max(seen.lagMs, tile.maxLagMs);
+            seen.delayMs = std::max(seen.delayMs, tile.maxDelayMs);
             seen.width = tile.width;
             seen.height = tile.height;
         }
@@ -411,10 +417,13 @@ void PrintTileTable(const WallSample& sample)
         char lag[32] = "no picture";
         if (seen.lagMs >= 0)
             std::snprintf(lag, sizeof(lag), "%.0f ms", seen.lagMs);
+        char delay[32] = "-";
+        if (seen.delayMs >= 0)
+            std::snprintf(delay, sizeof(delay), "%.0f ms", seen.delayMs);
         std::printf("      camera %2d  %-10s shown %5.1f/s  rendered %5.1f/s  lag %-10s  "
-                    "decoded %dx%d  (%d sink%s)\n",
+                    "delay %-8s  decoded %dx%d  (%d sink%s)\n",
                     sample.cameras[i], sample.states[i].c_str(), sample.shownRate[i], seen.rendered,
-                    lag, seen.width, seen.height, seen.sinks, seen.sinks == 1 ? "" : "s");
+                    lag, delay, seen.width, seen.height, seen.sinks, seen.sinks == 1 ? "" : "s");
     }
 }
 

@@ -11,10 +11,12 @@
 #include <gst/video/gstvideodecoder.h>
 #include <gst/video/video-event.h>
 
-#include <chrono>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 
 namespace gstx {
@@ -22,6 +24,14 @@ namespace gstx {
 namespace {
 
 const StaticQuark kLoadQuark("pxw-decoder-load");
+// A picture at key frames only comes once a second, and its delay is
+// news that long.
+constexpr std::chrono::milliseconds kFreshDisplayDelay{1500};
+// How long decoding, scaling and converting a picture may take before the
+// delay at the renderer counts as falling behind: many streams sharing the
+// cores keep up with a few hundred milliseconds between the decoder and the
+// screen, and leaving pictures out would only lower their rate.
+constexpr std::chrono::milliseconds kWorkAfterDecoder{300};
 
 // Lives as long as the decoder (attached to it); the probe on its input
 // holds a plain pointer.
@@ -45,6 +55,17 @@ struct DecoderLoad {
     // pictures wait for more, unless it is told that nothing follows.
     bool drainAfterKeyFrame = false;
 };
+
+// The cores this process may run on: fewer than the machine has when it is
+// held to some of them (a container, taskset).
+unsigned UsableCores()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    return std::thread::hardware_concurrency();
+}
 
 bool HasProperty(GstElement* element, const char* name)
 {
@@ -87,8 +108,8 @@ void OnFormat(GstElement* decoder, DecoderLoad& load, GstCaps* caps)
     gst_structure_get_int(s, "height", &height);
     if (!HasProperty(decoder, "max-threads"))
         return;
-    const int threads = media::DecoderThreadsFor(media::RunningDecoders::Count(), width, height,
-                                                 std::thread::hardware_concurrency());
+    const int threads =
+        media::DecoderThreadsFor(media::RunningDecoders::Count(), width, height, UsableCores());
     g_object_set(decoder, "max-threads", threads, nullptr);
     GST_CAT_INFO_OBJECT(PXW_CAT, decoder, "%dx%d among %d decoders: %d thread(s)", width, height,
                         media::RunningDecoders::Count(), threads);
@@ -110,6 +131,17 @@ GstPadProbeReturn OnPicture(GstPad* pad, GstElement* decoder, DecoderLoad& load,
     std::optional<GstClockTimeDiff> late = load.lateness.Of(decoder, buffer);
     if (late)
         *late -= GstClockTimeDiff(load.latency.load(std::memory_order_relaxed));
+    // What follows the decoder counts too: on a core shared by many streams
+    // a picture that came in time can take long to be decoded, scaled and
+    // handed to the renderer. The renderer's latest word holds while fresh
+    // (a tile that shows nothing, being hidden, says nothing).
+    const auto now = std::chrono::steady_clock::now();
+    if (load.health)
+        if (const auto shown = load.health->DisplayDelaySince(now - kFreshDisplayDelay)) {
+            const GstClockTimeDiff delay =
+                (*shown - kWorkAfterDecoder).count() * GstClockTimeDiff(GST_MSECOND);
+            late = late ? std::max(*late, delay) : delay;
+        }
     const bool key = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
     media::ShedLevel before, level;
     media::VideoCodec codec;
@@ -118,8 +150,7 @@ GstPadProbeReturn OnPicture(GstPad* pad, GstElement* decoder, DecoderLoad& load,
     {
         std::lock_guard<std::mutex> lock(load.mutex);
         before = load.shedding.Level();
-        level = late ? load.shedding.Sample(std::chrono::steady_clock::now(),
-                                            std::chrono::milliseconds(*late / GST_MSECOND))
+        level = late ? load.shedding.Sample(now, std::chrono::milliseconds(*late / GST_MSECOND))
                      : before;
         if (level == media::ShedLevel::KeyFramesOnly && !key)
             load.needKeyFrame = true;

@@ -1,5 +1,6 @@
 #include "playback/gstreamer/VideoRenderer.gst.h"
 
+#include "playback/gstreamer/DebugCategory.gst.h"
 #include "playback/gstreamer/GstUserData.gst.h"
 #include "playback/gstreamer/XvServerProbe.gst.h"
 
@@ -324,7 +325,13 @@ void VideoRenderer::MeasureLag(GstBuffer* picture)
     // A picture that arrives early waits for its time plus the latency.
     const GstClockTime latency = gst_base_sink_get_latency(GST_BASE_SINK(m_sink.get()));
     const GstClockTimeDiff lag = std::max<GstClockTimeDiff>(*late, GstClockTimeDiff(latency));
+    GST_CAT_LOG_OBJECT(PXW_CAT, m_sink.get(),
+                       "picture %" GST_TIME_FORMAT " %" GST_STIME_FORMAT " late",
+                       GST_TIME_ARGS(GST_BUFFER_PTS(picture)), GST_STIME_ARGS(*late));
     health->ReportLag(std::chrono::milliseconds(lag / GST_MSECOND));
+    health->ReportDisplayDelay(
+        std::chrono::milliseconds((lag - GstClockTimeDiff(latency)) / GST_MSECOND),
+        std::chrono::steady_clock::now());
 }
 
 void VideoRenderer::CountFramesInto(const std::shared_ptr<media::StreamHealth>& health)

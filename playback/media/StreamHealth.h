@@ -70,6 +70,27 @@ class StreamHealth {
         return std::chrono::milliseconds(m_lagMs.load(std::memory_order_relaxed));
     }
 
+    // How much later than its time plus the renderer's latency the latest
+    // picture reached the renderer (0 when it had to wait), and when. The
+    // decoder reads it: on a busy machine a picture that reached the decoder
+    // in time can still spend long between the decoder and the renderer.
+    // Streaming thread.
+    void ReportDisplayDelay(std::chrono::milliseconds delay,
+                            std::chrono::steady_clock::time_point at) noexcept
+    {
+        m_displayDelayMs.store(delay.count(), std::memory_order_relaxed);
+        m_displayDelayAt.store(at.time_since_epoch().count(), std::memory_order_release);
+    }
+    // The latest display delay when it was reported at `since` or later.
+    std::optional<std::chrono::milliseconds>
+    DisplayDelaySince(std::chrono::steady_clock::time_point since) const noexcept
+    {
+        const auto at = m_displayDelayAt.load(std::memory_order_acquire);
+        if (at == 0 || at < since.time_since_epoch().count())
+            return std::nullopt;
+        return std::chrono::milliseconds(m_displayDelayMs.load(std::memory_order_relaxed));
+    }
+
     // How much the stream's decoder leaves out to keep up (the most of any
     // decoder of the graph is not tracked: the latest report wins), and how
     // many pictures it left out so far. Streaming thread.
@@ -91,6 +112,8 @@ class StreamHealth {
     std::atomic<uint64_t> m_arrivals{0};
     std::atomic<uint64_t> m_unseen{0};
     std::atomic<int64_t> m_lagMs{0};
+    std::atomic<int64_t> m_displayDelayMs{0};
+    std::atomic<std::chrono::steady_clock::rep> m_displayDelayAt{0}; // 0: none yet
     std::atomic<ShedLevel> m_shedLevel{ShedLevel::None};
     std::atomic<uint64_t> m_shed{0};
     mutable std::mutex m_mutex;

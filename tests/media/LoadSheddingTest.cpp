@@ -5,6 +5,7 @@
 // streams are gone.
 
 #include "MediaTestSupport.h"
+#include "support/ProcessCpu.h"
 #include "playback/TileStatus.h"
 #include "playback/device/DeviceSource.gst.h"
 #include "playback/gstreamer/VideoRenderer.gst.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -33,8 +35,11 @@ namespace {
 
 constexpr int kWidth = 240, kHeight = 135;
 constexpr uint32_t kMpegTs = 18; // udp-ts
-// More than two cores decode, scale and draw in real time.
-constexpr int kStreams = 8;
+// The test holds itself to one core, however many the machine has, and
+// plays as many streams as would keep this many such cores busy (a faster
+// machine gets more): at least kFewestStreams, never more than kMostStreams.
+constexpr double kCoresOfWork = 3.0;
+constexpr int kFewestStreams = 8, kMostStreams = 32;
 // A tile within this of real time; and the stall the tile's state machine
 // would declare.
 constexpr milliseconds kMostLag = 1000ms;
@@ -44,6 +49,8 @@ const milliseconds kStall = RecoveryTimings{}.stallAfter;
 // 1920x1080, 25 pictures a second, moving content, a key frame every second,
 // with pictures no other refers to (x264's B-frames). Made once with ffmpeg
 // and kept beside the test binary.
+constexpr int kClipSeconds = 6;
+
 std::string Clip1080()
 {
     const std::string dir = ExecutableDir() + "/media-clips";
@@ -51,12 +58,13 @@ std::string Clip1080()
     if (access(clip.c_str(), R_OK) == 0)
         return clip;
     const std::string partial = clip + ".partial." + std::to_string(getpid()) + ".mp4";
-    const std::string command =
-        "mkdir -p '" + dir +
-        "' && ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-        "testsrc2=size=1920x1080:rate=25:duration=6 -c:v libx264 -preset veryfast -profile:v "
-        "main -pix_fmt yuv420p -g 25 -keyint_min 25 -sc_threshold 0 -an '" +
-        partial + "'";
+    const std::string command = "mkdir -p '" + dir +
+                                "' && ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
+                                "testsrc2=size=1920x1080:rate=25:duration=" +
+                                std::to_string(kClipSeconds) +
+                                " -c:v libx264 -preset veryfast -profile:v "
+                                "main -pix_fmt yuv420p -g 25 -keyint_min 25 -sc_threshold 0 -an '" +
+                                partial + "'";
     if (std::system(command.c_str()) != 0 || rename(partial.c_str(), clip.c_str()) != 0)
         throw std::runtime_error("cannot make " + clip);
     return clip;
@@ -69,6 +77,51 @@ std::unique_ptr<mediatest::Peer> StartSender(const std::string& clip, int port)
         std::vector<std::string>{"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-re",
                                  "-stream_loop", "-1", "-i", clip, "-c", "copy", "-f", "mpegts",
                                  "udp://127.0.0.1:" + std::to_string(port) + "?pkt_size=1316"});
+}
+
+// Seconds of processor time one second of the clip costs to decode, shrink
+// and convert the way a tile does, on the core the test holds to.
+double DecodeCost(const std::string& clip)
+{
+    GError* error = nullptr;
+    const std::string description =
+        "filesrc location=\"" + clip +
+        "\" ! qtdemux ! h264parse ! avdec_h264 ! videoscale method=bilinear ! "
+        "video/x-raw,width=" +
+        std::to_string(kWidth) + ",height=" + std::to_string(kHeight) +
+        " ! videoconvert ! video/x-raw,format=BGRx ! fakesink sync=false";
+    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+    if (!pipeline) {
+        ADD_FAILURE() << (error ? error->message : "no pipeline");
+        g_clear_error(&error);
+        return 0;
+    }
+    const double before = pxwtest::SelfCpuSeconds();
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* end = gst_bus_timed_pop_filtered(
+        bus, 60 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool played = end && GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS;
+    const double cpu = pxwtest::SelfCpuSeconds() - before;
+    if (end)
+        gst_message_unref(end);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    if (!played) {
+        ADD_FAILURE() << "the clip did not play to its end";
+        return 0;
+    }
+    return cpu / kClipSeconds;
+}
+
+// Enough streams to keep kCoresOfWork cores busy.
+int StreamsForOverload(const std::string& clip)
+{
+    const double cost = DecodeCost(clip);
+    const int streams = cost > 0 ? static_cast<int>(std::ceil(kCoresOfWork / cost)) : 0;
+    std::printf("one stream costs %.3f s of processor time a second: %d streams\n", cost, streams);
+    return std::clamp(streams, kFewestStreams, kMostStreams);
 }
 
 std::string MachineLoad()
@@ -178,9 +231,11 @@ void Watch(std::vector<std::unique_ptr<Tile>>& tiles, milliseconds span)
 // picture well within the time after which the tile's state machine calls
 // it stalled; and decoders leave pictures out. Then all but one tile go,
 // and that one takes more pictures again.
-void Overload(Road road, int streams)
+void Overload(Road road)
 {
     const std::string clip = Clip1080();
+    ASSERT_TRUE(mediatest::HoldToOneCore());
+    const int streams = StreamsForOverload(clip);
     std::vector<std::unique_ptr<Tile>> tiles;
     for (int i = 0; i < streams; ++i) {
         tiles.push_back(std::make_unique<Tile>());
@@ -236,10 +291,10 @@ void Overload(Road road, int streams)
 
 TEST(LoadShedding, OverloadedLiveTilesStayNearRealTimeAndRecover)
 {
-    Overload(Road::LiveUdp, kStreams);
+    Overload(Road::LiveUdp);
 }
 
 TEST(LoadShedding, OverloadedClipsStayNearTheirTimeAndRecover)
 {
-    Overload(Road::File, kStreams);
+    Overload(Road::File);
 }

@@ -11,6 +11,8 @@
 #include <X11/Xutil.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <gst/gst.h>
 #include <netinet/in.h>
@@ -152,6 +154,35 @@ void XTestWindow::Clear()
 }
 
 // --- clips --------------------------------------------------------------------
+
+bool HoldToOneCore()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return false;
+    int core = sched_getcpu();
+    if (core < 0 || !CPU_ISSET(core, &allowed)) {
+        for (core = 0; core < CPU_SETSIZE && !CPU_ISSET(core, &allowed); ++core) {
+        }
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    // The affinity belongs to a thread, and a new thread takes its creator's:
+    // every thread there is now, GLib's and GStreamer's helpers included.
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return false;
+    bool held = true;
+    while (dirent* entry = readdir(tasks)) {
+        const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (tid > 0 && sched_setaffinity(tid, sizeof one, &one) != 0)
+            held = false;
+    }
+    closedir(tasks);
+    return held;
+}
 
 std::string ExecutableDir()
 {

@@ -112,6 +112,11 @@ std::string ExecutableDir();
 // The protocol table the program ships.
 std::string ShippedProtocolTable();
 std::string PeerScript(const std::string& name);
+// Holds every thread of this process, and every thread and process it starts
+// later, to the one core it runs on now: a test that needs more work than
+// the cores can do then overloads them on any machine. False when the
+// kernel refused.
+bool HoldToOneCore();
 
 // A graph built the way the stream worker builds one, step by step, so a
 // test can look at every result.
