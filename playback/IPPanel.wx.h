@@ -159,6 +159,9 @@ class IPPanel : public wxPanel {
     void CompleteSwitch();
     // `why`: for the log; empty when the switch is simply dropped.
     void AbandonSwitch(const std::string& why);
+    // The sub-stream failed in a way the main stream would not: later
+    // attempts play the main stream until the panel plays a source anew.
+    void FallBackFromSubStream(const media::StreamFaultReport& fault);
     // Ends a switch under way without waiting for it.
     void HandOverIncoming();
     TileSize CurrentTileSize() const;

@@ -174,6 +174,19 @@ void IPPanel::AbandonSwitch(const std::string& why)
                     " does not play: " + why);
 }
 
+void IPPanel::FallBackFromSubStream(const media::StreamFaultReport& fault)
+{
+    // Once per failed attempt: the fault stays on the stream's health.
+    if (m_streamKind != media::StreamKind::Sub || m_chooser.Current() != media::StreamKind::Sub ||
+        !FaultOfTheStreamItself(fault.fault))
+        return;
+    m_chooser.SwitchFailed(media::StreamKind::Main);
+    WriteProgramLog(TileName() + " · " + m_tileLabel +
+                    ": the main stream from the next attempt: the sub-stream does not play: " +
+                    media::StreamFaultCaption(fault.fault) + ": " +
+                    media::MaskUrlCredentials(fault.detail));
+}
+
 void IPPanel::HandOverIncoming()
 {
     m_switchTimer.Stop();

@@ -116,6 +116,10 @@ void IPPanel::UpdateTile(const TileMoment& now, bool pointed, bool recover)
         std::optional<media::StreamFaultReport> fault;
         if (health)
             fault = health->Fault();
+        // Only what the stream itself said: a graph that was not built says
+        // nothing of which stream is to blame.
+        if (fault)
+            FallBackFromSubStream(*fault);
         if (!fault && !m_stream->GraphRuns())
             fault = media::StreamFaultReport{media::StreamFault::Unsupported,
                                              "the stream could not be built"};

@@ -18,6 +18,11 @@ bool SourceHasSubStream(const SourceEntry& source, const device::ProtocolTable& 
     return entry && !entry->subStreamTemplate.empty();
 }
 
+bool FaultOfTheStreamItself(media::StreamFault fault)
+{
+    return fault == media::StreamFault::NotFound || fault == media::StreamFault::Unsupported;
+}
+
 const char* StreamKindName(media::StreamKind kind)
 {
     return kind == media::StreamKind::Sub ? "sub-stream" : "main stream";

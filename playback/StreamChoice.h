@@ -19,6 +19,7 @@
 
 #include "playback/device/ProtocolTable.h"
 #include "playback/media/Media.h"
+#include "playback/media/StreamHealth.h"
 #include "sources/SourceTable.h"
 
 struct TileSize {
@@ -53,6 +54,12 @@ struct StreamChoiceRules {
 // True when the source is a device whose protocol entry names a
 // sub-stream; local files, stream URLs and the demo have none.
 bool SourceHasSubStream(const SourceEntry& source, const device::ProtocolTable& protocols);
+
+// A fault the device's other stream would not share: its path or its
+// format (a sub-stream template that names no stream of the device, a
+// sub-stream this program cannot decode). An unreachable device, one that
+// refuses or wants a password, fails on either stream.
+bool FaultOfTheStreamItself(media::StreamFault fault);
 
 // "main stream", "sub-stream" for the log.
 const char* StreamKindName(media::StreamKind kind);

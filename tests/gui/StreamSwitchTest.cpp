@@ -241,3 +241,34 @@ TEST_F(BrokenSubStreamTest, AFailedSwitchKeepsTheStreamThatPlays)
     EXPECT_EQ(log.find(stays), log.rfind(stays)) << "asked again: " << log;
     EXPECT_EQ(log.find("sub-stream, the tile"), std::string::npos) << log;
 }
+
+// A small tile of a camera whose sub-stream template is wrong: the attempt
+// on the sub-stream fails, the next attempt plays the main stream, and the
+// tile stays on it instead of trying the missing stream again and again.
+class MissingSubStreamTest : public BrokenSubStreamTest {
+  protected:
+    MissingSubStreamTest()
+    {
+        m_startWidth = kSmallWidth;
+        m_startHeight = kSmallHeight;
+    }
+};
+
+TEST_F(MissingSubStreamTest, ASmallTileFallsBackToTheMainStreamAndStaysThere)
+{
+    panel->Play(kCamera);
+    ASSERT_TRUE(Shows(IsBlue, 20000)) << ColourText(Centre());
+    ASSERT_TRUE(PumpUntil([&] { return panel->Tile().State() == TileState::Live; }, 3000));
+    EXPECT_EQ(panel->ChosenStream(), media::StreamKind::Main);
+    const steady_clock::time_point start = steady_clock::now();
+    while (MsSince(start) < 4000) {
+        Pump();
+        ASSERT_TRUE(IsBlue(Centre())) << ColourText(Centre());
+        ASSERT_EQ(panel->Tile().State(), TileState::Live);
+    }
+    const std::string log = pxwtest::ReadWholeFile(ProgramLogPath());
+    const std::string fellBack = "the main stream from the next attempt: the sub-stream does not "
+                                 "play: not found";
+    EXPECT_NE(log.find(fellBack), std::string::npos) << log;
+    EXPECT_EQ(log.find(fellBack), log.rfind(fellBack)) << "tried again: " << log;
+}

@@ -171,6 +171,26 @@ TEST(StreamChoice, AFailedSwitchIsNotTriedAgainUntilTheNextStart)
     EXPECT_EQ(chooser.Observe(t0 + 12s, {480, 300}), kSub);
 }
 
+// A tile whose sub-stream fails goes to the main stream only for faults the
+// main stream would not share; an offline camera stays on the cheap stream
+// for when it returns.
+TEST(StreamChoice, OnlyAFaultOfTheSubStreamItselfSendsATileToTheMainStream)
+{
+    using media::StreamFault;
+    const struct {
+        StreamFault fault;
+        bool itself;
+    } cases[] = {
+        {StreamFault::NotFound, true},    // the template names no stream of the device
+        {StreamFault::Unsupported, true}, // a stream this program cannot decode
+        {StreamFault::Refused, false},    // the device: either stream
+        {StreamFault::Unreachable, false}, {StreamFault::Unauthorised, false},
+        {StreamFault::TimedOut, false},    {StreamFault::Ended, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FaultOfTheStreamItself(c.fault), c.itself) << media::StreamFaultCaption(c.fault);
+}
+
 TEST(StreamChoice, OnlyDevicesWhoseProtocolNamesASubStreamHaveOne)
 {
     const device::ProtocolTable table = device::ProtocolTable::ParseText(
