@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "gldemo/BoxCulling.h"
 #include "gldemo/DemoControls.h"
 #include "gldemo/DemoScene.wx.h"
 #include "gldemo/GlxBinding.wx.h"
@@ -16,6 +17,9 @@ static_assert(WXK_F6 == kKeyF1 + 5, "the key table's function keys are the toolk
 static_assert(WXK_NUMPAD0 == kKeyNumpad0, "keypad digits have codes of their own");
 
 namespace {
+
+// The near clipping plane's distance from the eye.
+constexpr float kNearPlane = 5.0f;
 
 // RGBA, double-buffered, with the depth buffer the box needs.
 wxGLAttributes DemoPixelFormat()
@@ -231,6 +235,17 @@ void wxGLCanvasSubClass::LoadTextures()
             m_textures[slot] = g_textures[slot];
 }
 
+void wxGLCanvasSubClass::DrawBoxCulledWhereHidden()
+{
+    constexpr BoxExtent kBox{0, 0, 50, 300, 300, 300};
+    float modelview[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    if (CanCullHiddenFaces(modelview, kBox, kNearPlane))
+        glEnable(GL_CULL_FACE);
+    DrawBox(m_textures, kBox.x, kBox.y, kBox.z, kBox.w, kBox.h, kBox.d);
+    glDisable(GL_CULL_FACE);
+}
+
 void wxGLCanvasSubClass::DrawScene()
 {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -245,7 +260,7 @@ void wxGLCanvasSubClass::DrawScene()
     if (m_texturesLoaded == 0)
         LoadTextures();
     // Aspect ratio 1 whatever the canvas's shape: a wide canvas stretches the picture.
-    gluPerspective(30.0, 1.0, 5.0, 3000.0);
+    gluPerspective(30.0, 1.0, kNearPlane, 3000.0);
 
     glMatrixMode(GL_MODELVIEW);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -257,12 +272,18 @@ void wxGLCanvasSubClass::DrawScene()
     TurnAbout(rotX, 1, 0, 0, 0, 150, 175);
     TurnAbout(float(m_rotY.load()), 0, 1, 0, 150, 0, 175);
     TurnAbout(float(m_rotZ), 0, 0, 1, 150, 150, 0);
-    // The mirror image below the box's base plane, then the box.
+    // The mirror image below the box's base plane, then the box. The faces
+    // turned away from the eye are mostly hidden by the others: left out,
+    // software rendering shades half as many pixels of the box. The mirror
+    // turns the winding round.
+    glCullFace(GL_BACK);
     glPushMatrix();
     glScalef(1.0f, -1.0f, 1.0f);
-    DrawBox(m_textures, 0, 0, 50, 300, 300, 300);
+    glFrontFace(GL_CW);
+    DrawBoxCulledWhereHidden();
     glPopMatrix();
-    DrawBox(m_textures, 0, 0, 50, 300, 300, 300);
+    glFrontFace(GL_CCW);
+    DrawBoxCulledWhereHidden();
     glPopMatrix();
 
     // The floor follows the X rotation but not the spin. Drawn last and

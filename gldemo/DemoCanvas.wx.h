@@ -59,6 +59,9 @@ class wxGLCanvasSubClass : public wxGLCanvas {
     void LoadTextures();
     void SetUpSwapInterval();
     void DrawScene();
+    // The box at the current matrix; its hidden faces left out where they
+    // are sure to be hidden.
+    void DrawBoxCulledWhereHidden();
 
     // Counts the handlers of this canvas on the stack: destroying it is
     // deferred until none is.

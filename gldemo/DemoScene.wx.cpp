@@ -20,10 +20,13 @@ void DrawFace(uint32_t texture, const FaceVertex (&vertices)[4])
 void DrawBox(const uint32_t (&textures)[6], float x, float y, float z, float w, float h, float d)
 {
     const float x1 = x + w, y1 = y + h, z1 = z + d;
+    // Every face is wound counter-clockwise seen from outside the box, so
+    // the faces turned away can be culled. The first and third corners stay
+    // where they were: the quad is split along the same diagonal.
     // front, z = z
-    DrawFace(textures[0], {{x, y, z, 0, 0}, {x1, y, z, 1, 0}, {x1, y1, z, 1, 1}, {x, y1, z, 0, 1}});
+    DrawFace(textures[0], {{x, y, z, 0, 0}, {x, y1, z, 0, 1}, {x1, y1, z, 1, 1}, {x1, y, z, 1, 0}});
     // left, x = x
-    DrawFace(textures[1], {{x, y, z, 0, 0}, {x, y1, z, 0, 1}, {x, y1, z1, 1, 1}, {x, y, z1, 1, 0}});
+    DrawFace(textures[1], {{x, y, z, 0, 0}, {x, y, z1, 1, 0}, {x, y1, z1, 1, 1}, {x, y1, z, 0, 1}});
     // right, x = x1
     DrawFace(textures[2],
              {{x1, y, z, 0, 0}, {x1, y1, z, 0, 1}, {x1, y1, z1, 1, 1}, {x1, y, z1, 1, 0}});
@@ -34,7 +37,7 @@ void DrawBox(const uint32_t (&textures)[6], float x, float y, float z, float w, 
     DrawFace(textures[4], {{x1, y, z, 1, 0}, {x1, y, z1, 0, 0}, {x, y, z1, 0, 1}, {x, y, z, 1, 1}});
     // top, y = y1
     DrawFace(textures[5],
-             {{x1, y1, z, 1, 0}, {x1, y1, z1, 0, 0}, {x, y1, z1, 0, 1}, {x, y1, z, 1, 1}});
+             {{x1, y1, z, 1, 0}, {x, y1, z, 1, 1}, {x, y1, z1, 0, 1}, {x1, y1, z1, 0, 0}});
 }
 
 void DrawFloor()
