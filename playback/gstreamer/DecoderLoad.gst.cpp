@@ -7,6 +7,7 @@
 #include "playback/media/DecoderThreads.h"
 #include "playback/media/LoadShedding.h"
 #include "playback/media/NonReferencePicture.h"
+#include "playback/media/PictureGate.h"
 
 #include <gst/video/gstvideodecoder.h>
 #include <gst/video/video-event.h>
@@ -47,13 +48,11 @@ struct DecoderLoad {
     media::LoadShedding shedding;
     media::VideoCodec codec = media::VideoCodec::Other;
     media::NalFraming framing;
-    // A picture was left out at key frames only: the next one to decode
-    // must be a key frame.
-    bool needKeyFrame = false;
-    // A key frame went in at key frames only: a decoder holds it back until
-    // the next one, a second later, while its threads or the reordering of
-    // pictures wait for more, unless it is told that nothing follows.
-    bool drainAfterKeyFrame = false;
+    // What goes in at the level. A decoder holds the last picture that went
+    // in before a gap back until the next key frame, a second later, while
+    // its threads or the reordering of pictures wait for more, unless it is
+    // told that nothing follows: the gate says when.
+    media::PictureGate gate;
 };
 
 // The cores this process may run on: fewer than the machine has when it is
@@ -143,24 +142,24 @@ GstPadProbeReturn OnPicture(GstPad* pad, GstElement* decoder, DecoderLoad& load,
             late = late ? std::max(*late, delay) : delay;
         }
     const bool key = !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT);
-    media::ShedLevel before, level;
     media::VideoCodec codec;
     media::NalFraming framing;
-    bool drop = false, drain = false;
+    {
+        std::lock_guard<std::mutex> lock(load.mutex);
+        codec = load.codec;
+        framing = load.framing;
+    }
+    // Read from every picture, so the gate knows what the stream is like
+    // before it has to leave pictures out. Only the units' headers are read.
+    const bool nonReference = !key && IsNonReference(buffer, codec, framing);
+    media::ShedLevel before, level;
+    media::GateDecision gate;
     {
         std::lock_guard<std::mutex> lock(load.mutex);
         before = load.shedding.Level();
         level = late ? load.shedding.Sample(now, std::chrono::milliseconds(*late / GST_MSECOND))
                      : before;
-        if (level == media::ShedLevel::KeyFramesOnly && !key)
-            load.needKeyFrame = true;
-        else if (key)
-            load.needKeyFrame = false;
-        drop = load.needKeyFrame;
-        drain = drop && load.drainAfterKeyFrame;
-        load.drainAfterKeyFrame = key && level == media::ShedLevel::KeyFramesOnly;
-        codec = load.codec;
-        framing = load.framing;
+        gate = load.gate.Next(key, nonReference, level);
     }
     GST_CAT_LOG_OBJECT(PXW_CAT, decoder, "%s picture %" GST_STIME_FORMAT " late",
                        key ? "key" : "delta", GST_STIME_ARGS(late.value_or(0)));
@@ -170,13 +169,11 @@ GstPadProbeReturn OnPicture(GstPad* pad, GstElement* decoder, DecoderLoad& load,
         if (load.health)
             load.health->ReportShedLevel(level);
     }
-    if (!drop && level == media::ShedLevel::NonReference)
-        drop = IsNonReference(buffer, codec, framing);
     // A still frame begins: the decoder puts out every picture it holds
-    // (and needs a key frame next, which is all it gets at this level).
-    if (drain)
+    // (and needs a key frame next, which is all it gets until then).
+    if (gate.drain)
         gst_pad_send_event(pad, gst_video_event_new_still_frame(TRUE));
-    if (!drop)
+    if (gate.admit)
         return GST_PAD_PROBE_OK;
     if (load.health)
         load.health->CountShed();

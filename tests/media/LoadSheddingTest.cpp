@@ -47,14 +47,17 @@ constexpr milliseconds kLagBound = 3000ms;
 const milliseconds kStall = RecoveryTimings{}.stallAfter;
 
 // 1920x1080, 25 pictures a second, moving content, a key frame every second,
-// with pictures no other refers to (x264's B-frames). Made once with ffmpeg
+// with pictures no other refers to (x264's B-frames), or with every picture
+// referring to the one before, as most cameras send. Made once with ffmpeg
 // and kept beside the test binary.
 constexpr int kClipSeconds = 6;
+enum class Pictures { WithBFrames, EachReferredTo };
 
-std::string Clip1080()
+std::string Clip1080(Pictures pictures)
 {
+    const bool bFrames = pictures == Pictures::WithBFrames;
     const std::string dir = ExecutableDir() + "/media-clips";
-    const std::string clip = dir + "/moving-1080p.mp4";
+    const std::string clip = dir + (bFrames ? "/moving-1080p.mp4" : "/moving-1080p-no-b.mp4");
     if (access(clip.c_str(), R_OK) == 0)
         return clip;
     const std::string partial = clip + ".partial." + std::to_string(getpid()) + ".mp4";
@@ -63,8 +66,8 @@ std::string Clip1080()
                                 "testsrc2=size=1920x1080:rate=25:duration=" +
                                 std::to_string(kClipSeconds) +
                                 " -c:v libx264 -preset veryfast -profile:v "
-                                "main -pix_fmt yuv420p -g 25 -keyint_min 25 -sc_threshold 0 -an '" +
-                                partial + "'";
+                                "main -pix_fmt yuv420p -g 25 -keyint_min 25 -sc_threshold 0 -an " +
+                                (bFrames ? "" : "-bf 0 ") + "'" + partial + "'";
     if (std::system(command.c_str()) != 0 || rename(partial.c_str(), clip.c_str()) != 0)
         throw std::runtime_error("cannot make " + clip);
     return clip;
@@ -231,9 +234,9 @@ void Watch(std::vector<std::unique_ptr<Tile>>& tiles, milliseconds span)
 // picture well within the time after which the tile's state machine calls
 // it stalled; and decoders leave pictures out. Then all but one tile go,
 // and that one takes more pictures again.
-void Overload(Road road)
+void Overload(Road road, Pictures pictures = Pictures::WithBFrames)
 {
-    const std::string clip = Clip1080();
+    const std::string clip = Clip1080(pictures);
     ASSERT_TRUE(mediatest::HoldToOneCore());
     const int streams = StreamsForOverload(clip);
     std::vector<std::unique_ptr<Tile>> tiles;
@@ -289,9 +292,12 @@ void Overload(Road road)
 
 } // namespace
 
+// Live as most cameras send, without B-frames: no picture the decoder could
+// leave out alone, so under load each interval loses its second half, then
+// all but its key frame. Clips come with B-frames.
 TEST(LoadShedding, OverloadedLiveTilesStayNearRealTimeAndRecover)
 {
-    Overload(Road::LiveUdp);
+    Overload(Road::LiveUdp, Pictures::EachReferredTo);
 }
 
 TEST(LoadShedding, OverloadedClipsStayNearTheirTimeAndRecover)
