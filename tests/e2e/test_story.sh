@@ -254,13 +254,19 @@ e2e_wait_colour 1680 300 green 20
 step "camera back: its window plays again after $((SECONDS - back)) s"
 # The story of the camera's wall windows in the program's log: lost,
 # retried, live again.
+# The picture seen above may still be the one kept from before the loss: the
+# window comes back at its next attempt, which the back-off may hold for a
+# few seconds after the camera returned.
 program_log="$XDG_STATE_HOME/pxw-manager/pxw-manager.log"
-window_lines=$(grep -F "wall window at " "$program_log" | grep -F "127.0.0.1:$port" || true)
-retry_line=$(grep -n -F -- "-> Retrying" <<<"$window_lines" | head -n1 | cut -d: -f1 || true)
-[ -n "$retry_line" ] || e2e_fail "the log has no retry of the camera's wall windows:
+live_again() {
+  window_lines=$(grep -F "wall window at " "$program_log" | grep -F "127.0.0.1:$port" || true)
+  retry_line=$(grep -n -F -- "-> Retrying" <<<"$window_lines" | head -n1 | cut -d: -f1 || true)
+  [ -n "$retry_line" ] || e2e_fail "the log has no retry of the camera's wall windows:
 $(cat "$program_log")"
-tail -n +"$retry_line" <<<"$window_lines" | grep -q -F "Connecting -> Live" ||
-  e2e_fail "the log has no return to Live after the retry:
+  tail -n +"$retry_line" <<<"$window_lines" | grep -q -F "Connecting -> Live"
+}
+for i in $(seq 100); do live_again && break; sleep 0.2; done
+live_again || e2e_fail "the log has no return to Live after the retry:
 $window_lines"
 for i in $(seq 50); do strip_is_alarm || break; sleep 0.2; done
 strip_is_alarm && e2e_fail "the strip stays red after the camera came back"
