@@ -2,6 +2,7 @@
 
 #include "playback/gstreamer/DebugCategory.gst.h"
 #include "playback/gstreamer/GstUserData.gst.h"
+#include "playback/gstreamer/PictureScaler.gst.h"
 #include "playback/gstreamer/XvServerProbe.gst.h"
 
 #include <gst/base/gstbasesink.h>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <string>
 
 namespace gstx {
@@ -54,101 +54,6 @@ ElementRef OpenXvSink()
                  "in software\n",
                  why.c_str());
     return ElementRef();
-}
-
-// Where the picture is scaled. Shrinking is cheapest before the conversion
-// to the sink's RGB (fewer pixels to convert, 1.5 bytes a pixel to scale
-// instead of 4), growing after it (the conversion works on the smaller
-// source). So the bin holds two scalers: the first, in YUV, is held by a caps
-// filter to at most the window's size on each axis; the second, in RGB,
-// makes up the rest. The limit is worked out again whenever the stream's
-// size or the window's size changes.
-class ScaleSplit {
-  public:
-    ScaleSplit(GstElement* limit, GstElement* sink) : m_limit(limit), m_sink(sink) {}
-
-    void StreamSize(const GstCaps* caps)
-    {
-        const GstStructure* s = gst_caps_get_structure(caps, 0);
-        int width = 0, height = 0;
-        if (!gst_structure_get_int(s, "width", &width) ||
-            !gst_structure_get_int(s, "height", &height))
-            return;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_streamWidth = width;
-            m_streamHeight = height;
-        }
-        Update();
-    }
-
-    // The sink offers the window's size first once it has a window.
-    void Update()
-    {
-        int width = 0, height = 0;
-        PadRef pad = PadRef::Adopt(gst_element_get_static_pad(m_sink, "sink"));
-        CapsPtr offered(pad ? gst_pad_query_caps(pad.get(), nullptr) : nullptr);
-        if (offered && !gst_caps_is_empty(offered.get()) && !gst_caps_is_any(offered.get())) {
-            const GstStructure* s = gst_caps_get_structure(offered.get(), 0);
-            if (!gst_structure_get_int(s, "width", &width) ||
-                !gst_structure_get_int(s, "height", &height))
-                width = height = 0;
-        }
-        int limitWidth = 0, limitHeight = 0;
-        {
-            // Not held while the caps change: that sends events through
-            // the probes again.
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (width > 0 && height > 0 && m_streamWidth > 0 && m_streamHeight > 0) {
-                limitWidth = std::min(width, m_streamWidth);
-                limitHeight = std::min(height, m_streamHeight);
-            }
-            if (limitWidth == m_limitWidth && limitHeight == m_limitHeight)
-                return;
-            m_limitWidth = limitWidth;
-            m_limitHeight = limitHeight;
-        }
-        CapsPtr caps(limitWidth > 0
-                         ? gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, limitWidth,
-                                               "height", G_TYPE_INT, limitHeight, nullptr)
-                         : gst_caps_new_empty_simple("video/x-raw"));
-        g_object_set(m_limit, "caps", caps.get(), nullptr);
-    }
-
-  private:
-    GstElement* m_limit; // both owned by the renderer's bin, which outlives this
-    GstElement* m_sink;
-    std::mutex m_mutex;
-    int m_streamWidth = 0, m_streamHeight = 0;
-    int m_limitWidth = -1, m_limitHeight = -1;
-};
-
-using SplitPtr = std::shared_ptr<ScaleSplit>;
-
-GstPadProbeReturn OnStreamCaps(GstPad*, GstPadProbeInfo* info, gpointer data)
-{
-    GstEvent* event = gst_pad_probe_info_get_event(info);
-    if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
-        GstCaps* caps = nullptr;
-        gst_event_parse_caps(event, &caps);
-        Unbox<SplitPtr>(data)->StreamSize(caps);
-    }
-    return GST_PAD_PROBE_OK;
-}
-
-// The sink asks for new caps when its window changed size.
-GstPadProbeReturn OnReconfigure(GstPad*, GstPadProbeInfo* info, gpointer data)
-{
-    if (GST_EVENT_TYPE(gst_pad_probe_info_get_event(info)) == GST_EVENT_RECONFIGURE)
-        Unbox<SplitPtr>(data)->Update();
-    return GST_PAD_PROBE_OK;
-}
-
-void AddProbe(GstElement* element, const char* pad, GstPadProbeType type,
-              GstPadProbeCallback callback, const SplitPtr& split)
-{
-    PadRef target = PadRef::Adopt(gst_element_get_static_pad(element, pad));
-    AddProbeOwned(target.get(), type, callback, split);
 }
 
 // Keeps the stream away from the sink while it has no window of ours: every
@@ -223,43 +128,35 @@ std::shared_ptr<VideoRenderer> VideoRenderer::CreateForXVideo(ElementRef sink)
 std::shared_ptr<VideoRenderer> VideoRenderer::CreateForSoftware()
 {
     ElementRef bin = ElementRef::Sink(gst_bin_new(nullptr));
-    ElementRef shrink = MakeElement("videoscale");
-    ElementRef limit = MakeElement("capsfilter");
+    // The converter passes the decoders' usual layouts through untouched
+    // and brings any other (a file's 12-bit picture, say) to one the scaler
+    // takes.
     ElementRef convert = MakeElement("videoconvert");
-    ElementRef grow = MakeElement("videoscale");
+    ElementRef scale = RegisterPictureScaler() ? MakeElement("pxwpicturescaler") : ElementRef();
     ElementRef sink = MakeElement("ximagesink", "sink");
-    if (!bin || !shrink || !limit || !convert || !grow || !sink ||
-        !GST_IS_VIDEO_OVERLAY(sink.get()))
+    if (!bin || !convert || !scale || !sink || !GST_IS_VIDEO_OVERLAY(sink.get()))
         return nullptr;
-    // Fill the window like a renderer given the window's rectangle:
-    // stretched, no borders of its own. Bilinear, one thread: with many
-    // tiles on few cores, extra threads per tile only add switching.
-    for (GstElement* scale : {shrink.get(), grow.get()})
-        g_object_set(scale, "add-borders", FALSE, "method", 1 /* bilinear */, "n-threads", 1u,
-                     nullptr);
-    // Ordered dithering towards 8-bit RGB only adds a pattern and work.
     g_object_set(convert.get(), "dither", 0 /* none */, "n-threads", 1u, nullptr);
-    // A picture that reaches the sink late is still shown, and nothing
-    // upstream is told to drop pictures after decoding them: the decoder
-    // leaves pictures out before decoding when the stream falls behind
-    // (DecoderLoad), which saves the work instead of wasting it, and never
-    // throws away the key frames it kept for a tile under load.
+    // Fill the window like a renderer given the window's rectangle:
+    // stretched, no borders of its own. The scaler follows the window's
+    // size, which the sink offers first. A picture that reaches the sink
+    // late is still shown, and nothing upstream is told to drop pictures
+    // after decoding them: the decoder leaves pictures out before decoding
+    // when the stream falls behind (DecoderLoad), which saves the work
+    // instead of wasting it, and never throws away the key frames it kept
+    // for a tile under load.
     g_object_set(sink.get(), "force-aspect-ratio", FALSE, "qos", FALSE, "max-lateness", gint64(-1),
                  nullptr);
-    gst_bin_add_many(GST_BIN(bin.get()), shrink.get(), limit.get(), convert.get(), grow.get(),
-                     sink.get(), nullptr);
+    gst_bin_add_many(GST_BIN(bin.get()), convert.get(), scale.get(), sink.get(), nullptr);
     // The chain is fixed and every element takes raw video: linking without
     // asking each pair for its caps spares a renderer made for every attempt
     // to reach a camera most of its cost.
-    GstElement* chain[] = {shrink.get(), limit.get(), convert.get(), grow.get(), sink.get()};
-    for (size_t i = 0; i + 1 < std::size(chain); ++i)
-        if (!gst_element_link_pads_full(chain[i], "src", chain[i + 1], "sink",
-                                        GST_PAD_LINK_CHECK_HIERARCHY))
-            return nullptr;
-    auto split = std::make_shared<ScaleSplit>(limit.get(), sink.get());
-    AddProbe(shrink.get(), "sink", GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnStreamCaps, split);
-    AddProbe(limit.get(), "src", GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, OnReconfigure, split);
-    return Wrap(std::move(bin), shrink.get(), std::move(sink));
+    if (!gst_element_link_pads_full(convert.get(), "src", scale.get(), "sink",
+                                    GST_PAD_LINK_CHECK_HIERARCHY) ||
+        !gst_element_link_pads_full(scale.get(), "src", sink.get(), "sink",
+                                    GST_PAD_LINK_CHECK_HIERARCHY))
+        return nullptr;
+    return Wrap(std::move(bin), convert.get(), std::move(sink));
 }
 
 std::shared_ptr<VideoRenderer> VideoRenderer::Wrap(ElementRef bin, GstElement* first,

@@ -17,7 +17,9 @@ namespace gstx {
 // when the window is resized. Where the X server has a usable XVideo adaptor
 // the bin is videoconvert (pass-through for the decoders' YUV) and
 // xvimagesink, and the server scales and converts; elsewhere it is
-// videoscale, videoconvert, videoscale, ximagesink, in software.
+// videoconvert (pass-through for the decoders' layouts), the picture scaler
+// (PictureScaler.gst.h: scaling and conversion to RGB in one pass) and
+// ximagesink, in software.
 // (glimagesink costs far more CPU in software GL.)
 class VideoRenderer : public GstFilterBase,
                       public media::RendererConfig,

@@ -1,9 +1,9 @@
 // Picture quality of the renderer: a test picture drawn by the production
 // renderer into a tile-sized X window must look like the same picture drawn
 // by the plain `videoconvert ! videoscale ! ximagesink` chain, within a small
-// per-pixel tolerance. The renderer scales in YUV before converting and does
-// not dither, so it is not bit-exact: chroma is interpolated at half
-// resolution and rounding differs by a level or two. A wrong scaling method
+// per-pixel tolerance. The renderer scales and converts in one pass with a
+// scaler of its own and does not dither, so it is not bit-exact: chroma is
+// interpolated at half resolution and rounding differs by a level or two. A wrong scaling method
 // (nearest neighbour), a dither pattern, a shifted or letterboxed picture, or
 // swapped channels all push the figures far beyond the limits.
 
@@ -14,7 +14,6 @@
 #include <gst/gst.h>
 #include <gst/video/videooverlay.h>
 #include <gtest/gtest.h>
-
 
 #include <algorithm>
 #include <array>
@@ -42,6 +41,14 @@ constexpr int kTileWidth = 478, kTileHeight = 298;
 // half resolution, so a saturated step can land a pixel apart.
 constexpr double kMeanLimit = 4.0;
 constexpr int kPercentile99Limit = 24;
+// The circular zone plate's rings reach the source's finest detail, where
+// the steps exclude nearly every pixel from the percentile and the mean
+// alone speaks. There two sound bilinear scalers that place their samples a
+// fraction of a pixel apart, or of which one smooths before shrinking so
+// that fine rings do not alias, differ by several levels on average (the
+// renderer's and videoscale's by 5.5 to 8.7). Nearest neighbour differs by
+// about 22, a picture shifted by a pixel by about 70.
+constexpr double kZonePlateMeanLimit = 12.0;
 
 struct Image {
     int width = 0, height = 0;
@@ -85,8 +92,7 @@ gstx::ElementRef MakeNaiveRenderer(GstElement** sink)
 
 // Prerolls `pattern` (a videotestsrc pattern, 640x360 I420 like a decoded
 // camera stream) into `renderer` drawing into `window`, and grabs the window.
-Image Draw(const std::string& pattern, GstElement* renderer, GstElement* sink,
-           TileWindow& window)
+Image Draw(const std::string& pattern, GstElement* renderer, GstElement* sink, TileWindow& window)
 {
     gstx::ElementRef pipeline = gstx::ElementRef::Sink(gst_pipeline_new(nullptr));
     GstElement* source = gst_element_factory_make("videotestsrc", nullptr);
@@ -182,6 +188,7 @@ std::string Text(std::array<int, 3> c)
 struct Case {
     const char* pattern;
     int width, height;
+    double meanLimit = kMeanLimit;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -231,22 +238,22 @@ TEST_P(RenderQuality, TileLooksLikeThePlainConvertAndScaleChain)
 
     Difference d = Compare(ours, naive);
     for (int c = 0; c < 3; ++c) {
-        EXPECT_LT(d.mean[c], kMeanLimit) << "channel " << c;
+        EXPECT_LT(d.mean[c], GetParam().meanLimit) << "channel " << c;
         EXPECT_LE(d.percentile99[c], kPercentile99Limit) << "channel " << c;
     }
     std::printf("%s: mean %.2f %.2f %.2f, 99th percentile %d %d %d\n", pattern.c_str(), d.mean[0],
                 d.mean[1], d.mean[2], d.percentile99[0], d.percentile99[1], d.percentile99[2]);
 }
 
-// Tiles smaller than the 640x360 stream (scaled in YUV), larger (scaled in
-// RGB), and larger one way only (both scalers at work).
-INSTANTIATE_TEST_SUITE_P(Tiles, RenderQuality,
-                         ::testing::Values(Case{"smpte", kTileWidth, kTileHeight},
-                                           Case{"pinwheel", kTileWidth, kTileHeight},
-                                           Case{"gradient", kTileWidth, kTileHeight},
-                                           Case{"circular", kTileWidth, kTileHeight},
-                                           Case{"smpte", 958, 598}, Case{"circular", 958, 598},
-                                           Case{"smpte", 478, 598}, Case{"circular", 958, 298}));
+// Tiles smaller than the 640x360 stream, larger, and larger one way only.
+INSTANTIATE_TEST_SUITE_P(
+    Tiles, RenderQuality,
+    ::testing::Values(Case{"smpte", kTileWidth, kTileHeight},
+                      Case{"pinwheel", kTileWidth, kTileHeight},
+                      Case{"gradient", kTileWidth, kTileHeight},
+                      Case{"circular", kTileWidth, kTileHeight, kZonePlateMeanLimit},
+                      Case{"smpte", 958, 598}, Case{"circular", 958, 598, kZonePlateMeanLimit},
+                      Case{"smpte", 478, 598}, Case{"circular", 958, 298, kZonePlateMeanLimit}));
 
 // The colour bars land where a stretched (not letterboxed, not cropped)
 // picture puts them: bar i of 7 across the whole tile width, in its colour.
