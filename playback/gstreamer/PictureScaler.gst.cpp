@@ -216,7 +216,7 @@ gboolean SetInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstCaps*, G
     self->context =
         sws_getCachedContext(self->context, GST_VIDEO_INFO_WIDTH(in), GST_VIDEO_INFO_HEIGHT(in),
                              from, GST_VIDEO_INFO_WIDTH(out), GST_VIDEO_INFO_HEIGHT(out), to,
-                             SWS_BILINEAR, nullptr, nullptr, nullptr);
+                             SWS_AREA, nullptr, nullptr, nullptr);
     if (!self->context) {
         GST_CAT_WARNING_OBJECT(DebugCategory(), filter, "no scaler for %dx%d %s to %dx%d %s",
                                GST_VIDEO_INFO_WIDTH(in), GST_VIDEO_INFO_HEIGHT(in),

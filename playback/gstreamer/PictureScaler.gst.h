@@ -6,8 +6,9 @@ namespace gstx {
 
 // "pxwpicturescaler": scales a decoded picture to the size its sink asks for
 // and converts it to the sink's RGB layout in one pass, with libswscale's
-// bilinear filter (widened when shrinking, so fine detail does not alias)
-// and its SIMD colour conversion. On a wall of many small tiles scaling and
+// area filter (each output pixel the average of the source pixels it
+// covers when shrinking, so fine detail does not alias; bilinear when
+// growing) and its SIMD colour conversion. On a wall of many small tiles scaling and
 // conversion are most of what a tile costs beyond its decode; videoscale's
 // bilinear filter works a pixel at a time in plain C (its 8-bit planes have
 // no SIMD form), and with videoconvert costs nearly twice as much. The sink's caps lead: ximagesink

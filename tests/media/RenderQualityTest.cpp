@@ -43,11 +43,11 @@ constexpr double kMeanLimit = 4.0;
 constexpr int kPercentile99Limit = 24;
 // The circular zone plate's rings reach the source's finest detail, where
 // the steps exclude nearly every pixel from the percentile and the mean
-// alone speaks. There two sound bilinear scalers that place their samples a
-// fraction of a pixel apart, or of which one smooths before shrinking so
-// that fine rings do not alias, differ by several levels on average (the
-// renderer's and videoscale's by 5.5 to 8.7). Nearest neighbour differs by
-// about 22, a picture shifted by a pixel by about 70.
+// alone speaks. There two sound scalers that place their samples a fraction
+// of a pixel apart, or of which one averages the source pixels it covers
+// when shrinking so that fine rings do not alias, differ by several levels
+// on average (the renderer's and videoscale's by 5.5 to 7). Nearest
+// neighbour differs by about 22, a picture shifted by a pixel by about 70.
 constexpr double kZonePlateMeanLimit = 12.0;
 
 struct Image {
