@@ -6,6 +6,8 @@
 #include "playback/gstreamer/GstGraph.gst.h"
 #include "playback/gstreamer/VideoRenderer.gst.h"
 
+#include <gio/gio.h>
+
 GST_DEBUG_CATEGORY_STATIC(pxw_debug);
 
 namespace gstx {
@@ -18,6 +20,24 @@ GstDebugCategory* DebugCategory()
         return pxw_debug;
     }();
     return category;
+}
+
+// GLib can deadlock when two threads set up its socket types for the first
+// time together: a network source's thread making its first connection
+// holds the lock of class set-up and waits for the socket address type,
+// which a worker loading the HTTP source's plugin is registering and, for
+// that, waits for the same lock. Seen with a wall of cameras on the RTSP and
+// the HTTP road starting at once. Set up here, before any worker starts.
+void EnsureSocketTypes()
+{
+    static const bool done = [] {
+        for (GType type : {G_TYPE_CANCELLABLE, G_TYPE_INET_ADDRESS, G_TYPE_SOCKET_ADDRESS,
+                           G_TYPE_INET_SOCKET_ADDRESS, G_TYPE_NETWORK_ADDRESS, G_TYPE_SOCKET,
+                           G_TYPE_SOCKET_CONNECTION, G_TYPE_TCP_CONNECTION, G_TYPE_SOCKET_CLIENT})
+            g_type_class_unref(g_type_class_ref(type));
+        return true;
+    }();
+    (void)done;
 }
 
 } // namespace gstx
@@ -47,6 +67,7 @@ class GStreamerBackend : public Factory {
 Factory& GStreamerFactory()
 {
     static GStreamerBackend factory;
+    gstx::EnsureSocketTypes();
     gstx::RegisterAxrtpuScheme();
     gstx::DebugCategory();
     return factory;
