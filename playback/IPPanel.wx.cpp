@@ -300,7 +300,9 @@ void IPPanel::OnPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     // The sink draws straight into this window; GTK paints the background
     // over it on every expose and flushes that paint after this handler, so
-    // the picture is asked for once the paint is done.
+    // the picture is asked for once the paint is done. A new size brings a
+    // paint too (GTK redraws a widget at every new allocation, smaller or
+    // larger), and that is how the sink learns of it.
     if (m_videoShown)
         CallAfter(&IPPanel::RepaintVideo);
 }

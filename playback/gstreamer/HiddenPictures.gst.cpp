@@ -22,13 +22,58 @@ constexpr GstClockTime kLongestHold = 200 * GST_MSECOND;
 // time and not late (a late one is dropped, and the next, and the next).
 constexpr GstClockTime kLead = 300 * GST_MSECOND;
 
+enum class DoorPlace {
+    // Before a renderer: decoded pictures.
+    Renderer,
+    // Before a decoder: after a gap, only a key frame may go in first.
+    Decoder,
+    // Before a camera's jitter buffer: RTP packets of a video stream, after
+    // the session has counted them, so the camera is still seen to send and
+    // its reports stay true. The buffer, the depayloader and the parser
+    // behind it rest; once shown, the buffer takes the gap as lost packets
+    // (or starts afresh after a long one) and the decoder's door waits for
+    // a key frame.
+    JitterBuffer,
+};
+
 struct Door {
     std::shared_ptr<HiddenPictures::Shared> shared;
-    // Before a decoder: after a gap, only a key frame may go in first.
-    bool beforeDecoder = false;
+    DoorPlace place = DoorPlace::Renderer;
     // Touched only by the pad's streaming thread.
     bool awaitingKeyFrame = false;
+    // The hidden spell this door last saw: a decoder's door behind a
+    // jitter buffer's sees nothing while hidden and learns of the gap here.
+    unsigned spell = 0;
 };
+
+// The RTP marker bit: the last packet of a picture, for every video payload.
+bool EndsPicture(GstBuffer* packet)
+{
+    guint8 second = 0;
+    return gst_buffer_extract(packet, 1, &second, 1) == 1 && (second & 0x80) != 0;
+}
+
+GstPadProbeReturn PassPacketDoor(GstPadProbeInfo* info, Door& door)
+{
+    if (!door.shared->hidden.load(std::memory_order_acquire))
+        return GST_PAD_PROBE_OK;
+    // Nothing reaches the point where the graph counts what the camera
+    // sends: the door counts it instead.
+    media::StreamHealth& health = *door.shared->health;
+    const auto count = [&health](GstBuffer* packet) {
+        health.CountArrival();
+        if (EndsPicture(packet))
+            health.CountUnseen();
+    };
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+        GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+        for (guint i = 0; i < gst_buffer_list_length(list); ++i)
+            count(gst_buffer_list_get(list, i));
+    } else {
+        count(GST_PAD_PROBE_INFO_BUFFER(info));
+    }
+    return GST_PAD_PROBE_DROP;
+}
 
 // Waits until shortly before `buffer`'s time on the pipeline's clock, at
 // most kLongestHold: what the sink would have done with it. A live source
@@ -69,7 +114,14 @@ void HoldUntilDue(GstPad* pad, GstBuffer* buffer)
 GstPadProbeReturn PassDoor(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 {
     Door& door = Unbox<Door>(data);
+    if (door.place == DoorPlace::JitterBuffer)
+        return PassPacketDoor(info, door);
     const bool hidden = door.shared->hidden.load(std::memory_order_acquire);
+    const unsigned spell = door.shared->spell.load(std::memory_order_acquire);
+    if (spell != door.spell) {
+        door.spell = spell;
+        door.awaitingKeyFrame = door.place == DoorPlace::Decoder;
+    }
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
         // Lists are rare before decoders and renderers: all or nothing.
         if (!hidden && !door.awaitingKeyFrame)
@@ -81,7 +133,7 @@ GstPadProbeReturn PassDoor(GstPad* pad, GstPadProbeInfo* info, gpointer data)
     }
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (hidden) {
-        door.awaitingKeyFrame = door.beforeDecoder;
+        door.awaitingKeyFrame = door.place == DoorPlace::Decoder;
         door.shared->health->CountUnseen();
         HoldUntilDue(pad, buffer);
         return GST_PAD_PROBE_DROP;
@@ -102,7 +154,7 @@ GstPadProbeReturn PassDoor(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 }
 
 void AddDoor(GstElement* element, const char* padName,
-             const std::shared_ptr<HiddenPictures::Shared>& shared, bool beforeDecoder)
+             const std::shared_ptr<HiddenPictures::Shared>& shared, DoorPlace place)
 {
     // One door per element; the mark lives as long as the element.
     if (g_object_get_qdata(G_OBJECT(element), kDoorQuark.Get()))
@@ -114,7 +166,7 @@ void AddDoor(GstElement* element, const char* padName,
     AddProbeOwned(
         pad.get(),
         static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-        PassDoor, Door{shared, beforeDecoder, false});
+        PassDoor, Door{shared, place, false, shared->spell.load(std::memory_order_acquire)});
     GST_CAT_DEBUG_OBJECT(PXW_CAT, element, "a door for pictures nobody sees");
 }
 
@@ -129,6 +181,26 @@ bool IsPictureDecoder(GstElement* element)
            (std::strstr(klass, "Video") || std::strstr(klass, "Image"));
 }
 
+// A jitter buffer of an RTSP camera's video stream; its audio is not
+// counted as pictures, and nothing but the video is seen or heard here.
+bool IsVideoJitterBuffer(GstElement* element)
+{
+    if (std::strcmp(G_OBJECT_TYPE_NAME(element), "GstRtpJitterBuffer") != 0)
+        return false;
+    PadRef pad = PadRef::Adopt(gst_element_get_static_pad(element, "sink"));
+    if (!pad)
+        return false;
+    GstCaps* caps = gst_pad_get_current_caps(pad.get());
+    if (!caps)
+        return false;
+    const char* media = gst_caps_get_size(caps) > 0
+                            ? gst_structure_get_string(gst_caps_get_structure(caps, 0), "media")
+                            : nullptr;
+    const bool video = media && std::strcmp(media, "video") == 0;
+    gst_caps_unref(caps);
+    return video;
+}
+
 } // namespace
 
 HiddenPictures::HiddenPictures(std::shared_ptr<media::StreamHealth> health)
@@ -141,16 +213,22 @@ void HiddenPictures::SetHidden(GstElement* pipeline, const std::vector<ElementRe
                                bool decoderDoors, bool hidden)
 {
     for (const ElementRef& renderer : renderers)
-        AddDoor(renderer.get(), "sink", m_shared, false);
+        AddDoor(renderer.get(), "sink", m_shared, DoorPlace::Renderer);
     if (decoderDoors) {
         // A resync walks again; a door already added is not added twice.
         IteratorPtr it(gst_bin_iterate_recurse(GST_BIN(pipeline)));
         ForEachItem(it.get(), [this](const GValue* item) {
             auto* element = static_cast<GstElement*>(g_value_get_object(item));
             if (IsPictureDecoder(element))
-                AddDoor(element, "sink", m_shared, true);
+                AddDoor(element, "sink", m_shared, DoorPlace::Decoder);
+            else if (IsVideoJitterBuffer(element))
+                AddDoor(element, "sink", m_shared, DoorPlace::JitterBuffer);
         });
     }
+    // A new spell begins before the doors shut, so no door can take a
+    // picture of it for one of the spell before.
+    if (hidden && !m_shared->hidden.load(std::memory_order_relaxed))
+        m_shared->spell.fetch_add(1, std::memory_order_acq_rel);
     m_shared->hidden.store(hidden, std::memory_order_release);
 }
 

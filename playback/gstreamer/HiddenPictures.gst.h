@@ -13,7 +13,8 @@ namespace gstx {
 // While hidden, a door before each video (or image) decoder drops the coded pictures
 // and a door before each renderer the decoded ones still on their way (and
 // those of a stream that needs no decoder); each picture dropped counts as
-// arrived in the graph's health, so the stream is seen to live on. Shown
+// arrived in the graph's health, so the stream is seen to live on. An RTSP
+// camera's video packets stop already before its jitter buffer. Shown
 // again, a decoder's door stays shut until the next key frame, which the
 // decoder can start from. (The graph of a local file puts up no door
 // before its decoders.) A door that drops pictures of a stream not paced
@@ -33,6 +34,8 @@ class HiddenPictures {
     struct Shared {
         std::shared_ptr<media::StreamHealth> health;
         std::atomic<bool> hidden{false};
+        // Counts the times the graph was hidden.
+        std::atomic<unsigned> spell{0};
     };
 
   private:

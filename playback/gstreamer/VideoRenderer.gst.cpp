@@ -92,6 +92,15 @@ GstPadProbeReturn GuardSinkPad(GstPad*, GstPadProbeInfo* info, gpointer data)
     return GST_PAD_PROBE_OK;
 }
 
+// The sink leaves the window's events to the program: left to itself it
+// polls its display connection twenty times a second from a thread of its
+// own, for every tile, seen or not, to learn of exposes and new sizes the
+// panel reports anyway (RepaintVideo).
+void LeaveEventsToTheWindow(GstElement* sink)
+{
+    g_object_set(sink, "handle-events", FALSE, "handle-expose", FALSE, nullptr);
+}
+
 } // namespace
 
 std::shared_ptr<VideoRenderer> VideoRenderer::Create()
@@ -118,6 +127,7 @@ std::shared_ptr<VideoRenderer> VideoRenderer::CreateForXVideo(ElementRef sink)
         return nullptr;
     g_object_set(convert.get(), "dither", 0 /* none */, "n-threads", 1u, nullptr);
     g_object_set(sink.get(), "force-aspect-ratio", FALSE, nullptr);
+    LeaveEventsToTheWindow(sink.get());
     gst_bin_add_many(GST_BIN(bin.get()), convert.get(), sink.get(), nullptr);
     if (!gst_element_link_pads_full(convert.get(), "src", sink.get(), "sink",
                                     GST_PAD_LINK_CHECK_HIERARCHY))
@@ -147,6 +157,7 @@ std::shared_ptr<VideoRenderer> VideoRenderer::CreateForSoftware()
     // for a tile under load.
     g_object_set(sink.get(), "force-aspect-ratio", FALSE, "qos", FALSE, "max-lateness", gint64(-1),
                  nullptr);
+    LeaveEventsToTheWindow(sink.get());
     gst_bin_add_many(GST_BIN(bin.get()), convert.get(), scale.get(), sink.get(), nullptr);
     // The chain is fixed and every element takes raw video: linking without
     // asking each pair for its caps spares a renderer made for every attempt
@@ -295,6 +306,8 @@ media::Result VideoRenderer::SetVideoPosition(const media::Rect&)
 
 void VideoRenderer::RepaintVideo()
 {
+    // The sink looks at the window's size again as it draws, and asks the
+    // scaler for pictures of a new one.
     if (PictureState() == Picture::Window && Awake())
         gst_video_overlay_expose(GST_VIDEO_OVERLAY(m_sink.get()));
 }

@@ -96,7 +96,8 @@ class WindowlessControl {
     virtual Result SetVideoClippingWindow(NativeWindow window) = 0;
     // No source rectangle: the whole picture goes to the destination.
     virtual Result SetVideoPosition(const Rect& destination) = 0;
-    // The window was exposed and needs the current picture again (UI thread).
+    // The window was exposed or resized and needs the current picture again,
+    // at its size from the next one on (UI thread).
     virtual void RepaintVideo() = 0;
     // Stops drawing into the clipping window at once and for good: pictures
     // still to come are dropped and the sink is moved to `spare`, a window

@@ -114,6 +114,24 @@ TEST_F(PlaybackPanelTest, PlayOfVideoSourceReachesThePlayingColour)
     EXPECT_EQ(ScriptedFilterLabel(panel->SourceFilter()), "source");
 }
 
+// The renderer learns of every new size of a playing panel, smaller or
+// larger: its sink follows the window's size only when told.
+TEST_F(PlaybackPanelTest, ResizedPanelTellsItsRenderer)
+{
+    panel->Play(kFileSource);
+    ASSERT_TRUE(PumpUntilPlaying());
+    Pump();
+    const wxSize before = panel->GetSize();
+    for (const wxSize size : {before - wxSize(40, 30), before + wxSize(20, 10)}) {
+        const size_t told = factory.Log().Count("RepaintVideo");
+        panel->SetSize(size);
+        panel->SetSize(size - wxSize(2, 2));
+        panel->SetSize(size);
+        EXPECT_TRUE(PumpUntil([&] { return factory.Log().Count("RepaintVideo") > told; }, 2000))
+            << size.x << "x" << size.y;
+    }
+}
+
 TEST_F(PlaybackPanelTest, PlayWithoutAUsableRowChangesNothing)
 {
     panel->Play(kFileSource);

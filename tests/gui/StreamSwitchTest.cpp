@@ -104,6 +104,11 @@ class StreamSwitchTest : public pxwtest::GuiTest {
         const wxPoint at = panel->GetScreenPosition() + wxPoint(12, 12);
         return ScreenPixel(at.x, at.y);
     }
+    Rgb FarCorner() const
+    {
+        const wxPoint at = panel->GetScreenPosition() + panel->GetSize() - wxSize(12, 12);
+        return ScreenPixel(at.x, at.y);
+    }
 
     bool Shows(bool (*colour)(const Rgb&), int timeoutMs)
     {
@@ -167,6 +172,11 @@ TEST_F(StreamSwitchTest, GrowingSwitchesToTheMainStreamAndShrinkingBackWithoutBl
         Pump();
         ASSERT_TRUE(IsBlue(Centre())) << "between the thresholds: " << ColourText(Centre());
     }
+    EXPECT_FALSE(panel->Switching());
+    // Grown again on the same stream: its pictures follow the new size.
+    frame->SetSize(1000, 625);
+    EXPECT_TRUE(PumpUntil([&] { return IsBlue(FarCorner()); }, 3000))
+        << "the picture did not grow with the tile: " << ColourText(FarCorner());
     EXPECT_FALSE(panel->Switching());
 
     // Restored.

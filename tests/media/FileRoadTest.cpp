@@ -4,9 +4,13 @@
 #include "MediaTestSupport.h"
 #include "playback/gstreamer/GstFactory.h"
 #include "playback/gstreamer/GstGraph.gst.h"
+#include "playback/gstreamer/GstIterate.gst.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <utility>
 
 using namespace std::chrono_literals;
 using media::Result;
@@ -46,17 +50,50 @@ TEST_F(FileRoad, VideoClipIsHeldUntilRunThenFillsTheWindow)
     EXPECT_TRUE(window.WaitForColour(kWidth - 3, kHeight - 3, mediatest::kRed, 1s));
 }
 
-TEST_F(FileRoad, PictureFollowsTheWindowWhenItGrows)
+// The size of the pictures the X sink of `pipeline` is given now; 0x0
+// before any.
+std::pair<int, int> SinkPictureSize(GstElement* pipeline)
+{
+    std::pair<int, int> size{0, 0};
+    gstx::IteratorPtr it(gst_bin_iterate_recurse(GST_BIN(pipeline)));
+    gstx::ForEachItem(it.get(), [&size](const GValue* item) {
+        auto* element = GST_ELEMENT(g_value_get_object(item));
+        if (std::strcmp(G_OBJECT_TYPE_NAME(element), "GstXImageSink") != 0)
+            return;
+        gstx::PadRef pad = gstx::PadRef::Adopt(gst_element_get_static_pad(element, "sink"));
+        GstCaps* caps = pad ? gst_pad_get_current_caps(pad.get()) : nullptr;
+        if (!caps)
+            return;
+        const GstStructure* s = gst_caps_get_structure(caps, 0);
+        gst_structure_get_int(s, "width", &size.first);
+        gst_structure_get_int(s, "height", &size.second);
+        gst_caps_unref(caps);
+    });
+    return size;
+}
+
+TEST_F(FileRoad, PictureFollowsTheWindowsSize)
 {
     ASSERT_EQ(playback.AddSource(mediatest::GetClips().redVideo), Result::Ok);
     ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
     ASSERT_EQ(playback.RenderPins(), Result::Ok);
     playback.Run();
     ASSERT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kRed, 5s));
+    auto* graph = dynamic_cast<gstx::GstGraph*>(playback.graph.get());
+    ASSERT_NE(graph, nullptr);
 
-    window.Resize(400, 300);
-    EXPECT_TRUE(window.WaitForColour(390, 290, mediatest::kRed, 3s))
-        << mediatest::ToString(window.PixelAt(390, 290));
+    for (const std::pair<int, int> size : {std::pair<int, int>{400, 300}, {120, 90}}) {
+        // As a panel does: the renderer is told that its window changed.
+        window.Resize(size.first, size.second);
+        playback.windowless->RepaintVideo();
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (SinkPictureSize(graph->Pipeline()) != size &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(SinkPictureSize(graph->Pipeline()), size);
+        EXPECT_TRUE(window.WaitForColour(size.first - 10, size.second - 10, mediatest::kRed, 1s))
+            << mediatest::ToString(window.PixelAt(size.first - 10, size.second - 10));
+    }
 }
 
 TEST_F(FileRoad, StopReleasesTheWindowAndRunRestarts)

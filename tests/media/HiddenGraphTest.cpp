@@ -90,16 +90,56 @@ class HiddenGraph : public ::testing::Test {
     }
 };
 
-TEST_F(HiddenGraph, CameraIsNeitherDecodedNorDrawnWhileHiddenAndResumesAtAKeyFrame)
+// How long a camera stays hidden, and the longest gap its jitter buffer
+// takes as lost packets (a longer one makes it start afresh; 0: its own
+// setting, a minute).
+struct HiddenSpell {
+    const char* name;
+    std::chrono::milliseconds hidden;
+    guint maxDropoutMs;
+};
+
+class HiddenCamera : public HiddenGraph, public ::testing::WithParamInterface<HiddenSpell> {};
+
+// The camera's video jitter buffer, if it has one yet.
+gstx::ElementRef JitterBufferOf(GstElement* pipeline)
+{
+    gstx::ElementRef found;
+    gstx::IteratorPtr it(gst_bin_iterate_recurse(GST_BIN(pipeline)));
+    gstx::ForEachItem(it.get(), [&found](const GValue* item) {
+        auto* element = GST_ELEMENT(g_value_get_object(item));
+        if (std::strcmp(G_OBJECT_TYPE_NAME(element), "GstRtpJitterBuffer") == 0)
+            found = gstx::ElementRef::AddRef(element);
+    });
+    return found;
+}
+
+GstPadProbeReturn CountPackets(GstPad*, GstPadProbeInfo*, gpointer data)
+{
+    static_cast<std::atomic<uint64_t>*>(data)->fetch_add(1);
+    return GST_PAD_PROBE_OK;
+}
+
+TEST_P(HiddenCamera, IsNeitherDecodedNorDrawnWhileHiddenAndResumesAtAKeyFrame)
 {
     mediatest::RtspServer camera({"--colour", "0xff00ff00"});
     Playback p;
     ASSERT_TRUE(Play(p, "rtsp://127.0.0.1:" + std::to_string(camera.Port()) + "/live"));
     ASSERT_TRUE(mediatest::WaitForFrames(p.graph, 3, 15s));
     ASSERT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kGreen, 3s));
-    // The graph puts its doors up at the first call; the count behind them
-    // sees what they let through.
+    gstx::ElementRef jitterBuffer = JitterBufferOf(PipelineOf(p));
+    ASSERT_TRUE(jitterBuffer) << "no jitter buffer in an RTSP graph";
+    if (GetParam().maxDropoutMs)
+        g_object_set(jitterBuffer.get(), "max-dropout-time", GetParam().maxDropoutMs, nullptr);
+    // Behind the jitter buffer, before its own door: what it takes in.
+    std::atomic<uint64_t> packets{0};
+    gstx::PadRef jitterInput =
+        gstx::PadRef::Adopt(gst_element_get_static_pad(jitterBuffer.get(), "sink"));
+    // The graph puts its doors up at the first call; the counts behind them
+    // see what they let through.
     p.graph->SetHidden(false);
+    gst_pad_add_probe(jitterInput.get(), GST_PAD_PROBE_TYPE_BUFFER, CountPackets, &packets,
+                      nullptr);
     DecoderInput input;
     ASSERT_TRUE(WatchDecoderInput(PipelineOf(p), input));
     const auto& health = p.graph->Health();
@@ -108,13 +148,18 @@ TEST_F(HiddenGraph, CameraIsNeitherDecodedNorDrawnWhileHiddenAndResumesAtAKeyFra
     // What was already past the doors drains.
     std::this_thread::sleep_for(300ms);
     const uint64_t decoded = input.pictures.load();
+    const uint64_t taken = packets.load();
     const uint64_t drawn = health->Frames();
     const uint64_t arrived = health->Unseen();
-    std::this_thread::sleep_for(2s);
+    const uint64_t data = health->Arrivals();
+    std::this_thread::sleep_for(GetParam().hidden);
     EXPECT_EQ(input.pictures.load(), decoded) << "the decoder was fed while hidden";
+    EXPECT_EQ(packets.load(), taken) << "the jitter buffer took packets while hidden";
     EXPECT_EQ(health->Frames(), drawn) << "pictures were drawn while hidden";
-    // 15 a second come all the same.
-    EXPECT_GE(health->Unseen() - arrived, 20u);
+    // 15 a second come all the same, and are seen to come.
+    const auto seconds = std::chrono::duration<double>(GetParam().hidden).count();
+    EXPECT_GE(health->Unseen() - arrived, uint64_t(10 * seconds));
+    EXPECT_GE(health->Arrivals() - data, uint64_t(10 * seconds));
 
     input.marked = true;
     const auto shown = Clock::now();
@@ -126,8 +171,18 @@ TEST_F(HiddenGraph, CameraIsNeitherDecodedNorDrawnWhileHiddenAndResumesAtAKeyFra
         static_cast<long long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - shown).count()));
     EXPECT_EQ(input.firstAfterMark.load(), 1) << "the decoder did not start from a key frame";
+    // And it plays on at its rate.
+    const uint64_t resumed = health->Frames();
+    std::this_thread::sleep_for(1s);
+    EXPECT_GE(health->Frames() - resumed, 10u);
+    EXPECT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kGreen, 1s));
     p.Teardown();
 }
+
+INSTANTIATE_TEST_SUITE_P(, HiddenCamera,
+                         ::testing::Values(HiddenSpell{"GapTakenAsLostPackets", 2000ms, 0},
+                                           HiddenSpell{"GapTooLongToFill", 3000ms, 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HiddenGraph, HiddenClipKeepsItsPaceAndPlaysOnOnceShown)
 {
