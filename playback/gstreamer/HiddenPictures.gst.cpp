@@ -181,8 +181,8 @@ bool IsPictureDecoder(GstElement* element)
            (std::strstr(klass, "Video") || std::strstr(klass, "Image"));
 }
 
-// A jitter buffer of an RTSP camera's video stream; its audio is not
-// counted as pictures, and nothing but the video is seen or heard here.
+// A jitter buffer of an RTSP camera's video stream: an audio stream's
+// packets are not pictures, and its buffer gets no door.
 bool IsVideoJitterBuffer(GstElement* element)
 {
     if (std::strcmp(G_OBJECT_TYPE_NAME(element), "GstRtpJitterBuffer") != 0)
