@@ -23,9 +23,12 @@ void ConfigureNetworkSource(GstElement* element)
         return;
     const guint64 timeoutUs = guint64(kNetworkTimeoutSeconds) * G_USEC_PER_SEC;
     if (IsRtspSource(element)) {
-        // A decoder that falls behind must not pile packets up in the jitter
-        // buffer: what it holds beyond the latency is dropped.
-        g_object_set(element, "latency", kRtspLatencyMs, "drop-on-latency", TRUE, "tcp-timeout",
+        // The jitter buffer holds what a decoder that falls behind has not
+        // taken yet: the decoder then sees its pictures come late and leaves
+        // whole pictures out (DecoderLoad) until it keeps up. Dropping
+        // packets beyond the latency here instead would hide the lag from
+        // it and tear holes into the pictures it still decodes.
+        g_object_set(element, "latency", kRtspLatencyMs, "drop-on-latency", FALSE, "tcp-timeout",
                      timeoutUs, nullptr);
     } else if (IsA(element, "GstSoupHTTPSrc")) {
         g_object_set(element, "timeout", kNetworkTimeoutSeconds, nullptr);

@@ -1,11 +1,13 @@
 // 1920x1080 streams overloading this machine's cores, live from ffmpeg (MPEG
-// transport stream over UDP, sent at its own pace) and from local clips:
+// transport stream over UDP, sent at its own pace), live from an RTSP server
+// of many cameras, and from local clips:
 // every tile keeps within a second of its time and keeps showing pictures,
 // its decoder leaves pictures out, and takes every picture again once most
 // streams are gone.
 
 #include "MediaTestSupport.h"
 #include "support/ProcessCpu.h"
+#include "support/TempDir.h"
 #include "playback/TileStatus.h"
 #include "playback/device/DeviceSource.gst.h"
 #include "playback/gstreamer/VideoRenderer.gst.h"
@@ -34,7 +36,8 @@ using SteadyClock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kWidth = 240, kHeight = 135;
-constexpr uint32_t kMpegTs = 18; // udp-ts
+constexpr uint32_t kMpegTs = 18;     // udp-ts
+constexpr uint32_t kClipCameras = 0; // the clip server's cameras, in the test's own table
 // The test holds itself to one core, however many the machine has, and
 // plays as many streams as would keep this many such cores busy (a faster
 // machine gets more): at least kFewestStreams, never more than kMostStreams.
@@ -71,6 +74,20 @@ std::string Clip1080(Pictures pictures)
     if (std::system(command.c_str()) != 0 || rename(partial.c_str(), clip.c_str()) != 0)
         throw std::runtime_error("cannot make " + clip);
     return clip;
+}
+
+// The clip as an H.264 elementary stream, as the RTSP clip server sends it.
+std::string ElementaryStream(const std::string& clip)
+{
+    const std::string stream = clip.substr(0, clip.rfind('.')) + ".h264";
+    if (access(stream.c_str(), R_OK) == 0)
+        return stream;
+    const std::string partial = stream + ".partial." + std::to_string(getpid());
+    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + clip +
+                                "' -c copy -bsf:v h264_mp4toannexb -f h264 '" + partial + "'";
+    if (std::system(command.c_str()) != 0 || rename(partial.c_str(), stream.c_str()) != 0)
+        throw std::runtime_error("cannot make " + stream);
+    return stream;
 }
 
 // ffmpeg sending the clip again and again at its own pace, as a camera does.
@@ -135,10 +152,22 @@ std::string MachineLoad()
     return "load average " + oneMinute;
 }
 
-// The roads a tile's stream takes: live from a camera-like sender, and a
-// local clip played at its own pace (not live: no latency, every picture is
-// due at its time stamp).
-enum class Road { LiveUdp, File };
+// The roads a tile's stream takes: live from a camera-like sender, live
+// from a camera of an RTSP server, and a local clip played at its own pace
+// (not live: no latency, every picture is due at its time stamp).
+enum class Road { LiveUdp, LiveRtsp, File };
+
+// The RTSP server's cameras and the protocol table that names them.
+struct ClipCameras {
+    ClipCameras(const std::string& clip, int cameras) : server(ElementaryStream(clip), cameras)
+    {
+        pxwtest::WriteWholeFile(table, std::to_string(kClipCameras) +
+                                           " rtsp 554 rtsp://{ip}:{port}/cam{channel}/main\n");
+    }
+    pxwtest::TempDir dir;
+    const std::string table = dir.file("protocols.txt");
+    mediatest::RtspClipServer server;
+};
 
 // One tile: a window, the graph the stream worker builds, and on the live
 // road a sender.
@@ -156,12 +185,18 @@ struct Tile {
     uint64_t lastFrames = 0;
     SteadyClock::time_point lastPicture = SteadyClock::now();
 
-    bool Play(Road road, const std::string& clip)
+    // `camera`: which of `cameras` on the RTSP road.
+    bool Play(Road road, const std::string& clip, const ClipCameras* cameras, int camera)
     {
         if (road == Road::LiveUdp) {
             sender = StartSender(clip, port);
             if (playback.ConnectDevice(mediatest::ShippedProtocolTable(), "127.0.0.1", port,
                                        kMpegTs, 1, 0) != device::kDeviceOk)
+                return false;
+        } else if (road == Road::LiveRtsp) {
+            if (!cameras ||
+                playback.ConnectDevice(cameras->table, "127.0.0.1", cameras->server.Port(),
+                                       kClipCameras, camera, 0) != device::kDeviceOk)
                 return false;
         } else if (playback.AddSource(clip) != Result::Ok) {
             return false;
@@ -239,10 +274,13 @@ void Overload(Road road, Pictures pictures = Pictures::WithBFrames)
     const std::string clip = Clip1080(pictures);
     ASSERT_TRUE(mediatest::HoldToOneCore());
     const int streams = StreamsForOverload(clip);
+    std::unique_ptr<ClipCameras> cameras;
+    if (road == Road::LiveRtsp)
+        cameras = std::make_unique<ClipCameras>(clip, streams);
     std::vector<std::unique_ptr<Tile>> tiles;
     for (int i = 0; i < streams; ++i) {
         tiles.push_back(std::make_unique<Tile>());
-        ASSERT_TRUE(tiles.back()->Play(road, clip)) << "tile " << i;
+        ASSERT_TRUE(tiles.back()->Play(road, clip, cameras.get(), i + 1)) << "tile " << i;
     }
     ASSERT_TRUE(mediatest::WaitForFrames(tiles.back()->playback.graph, 0, 10s));
     // The decoders find their level while the lag of the start drains.
@@ -298,6 +336,13 @@ void Overload(Road road, Pictures pictures = Pictures::WithBFrames)
 TEST(LoadShedding, OverloadedLiveTilesStayNearRealTimeAndRecover)
 {
     Overload(Road::LiveUdp, Pictures::EachReferredTo);
+}
+
+// Cameras of an RTSP server: the jitter buffer of each holds what its
+// decoder has not taken yet, so the decoder sees it fall behind.
+TEST(LoadShedding, OverloadedRtspCamerasStayNearRealTimeAndRecover)
+{
+    Overload(Road::LiveRtsp, Pictures::EachReferredTo);
 }
 
 TEST(LoadShedding, OverloadedClipsStayNearTheirTimeAndRecover)

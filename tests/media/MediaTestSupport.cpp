@@ -315,18 +315,50 @@ int CountElements(GstElement* bin, const char* factory)
 
 // --- peers --------------------------------------------------------------------
 
-RtspServer::RtspServer(const std::vector<std::string>& extraArgs)
+namespace {
+
+std::vector<std::string> TestServerCommand(const std::vector<std::string>& extraArgs)
 {
 #ifndef PXW_RTSP_TEST_SERVER
+    (void)extraArgs;
     throw std::runtime_error("built without the RTSP test server");
 #else
     std::vector<std::string> argv{PXW_RTSP_TEST_SERVER};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-    m_peer = std::make_unique<Peer>(argv, true);
+    return argv;
+#endif
+}
+
+std::vector<std::string> ClipServerCommand(const std::string& clip, int cameras)
+{
+#ifndef PXW_RTSP_CLIP_SERVER
+    (void)clip;
+    (void)cameras;
+    throw std::runtime_error("built without the RTSP clip server");
+#else
+    return {PXW_RTSP_CLIP_SERVER, "--main", clip, "--cameras", std::to_string(cameras)};
+#endif
+}
+
+} // namespace
+
+RtspServer::RtspServer(const std::vector<std::string>& extraArgs)
+    : RtspServer(Command{TestServerCommand(extraArgs)})
+{
+}
+
+RtspServer::RtspServer(Command command)
+{
+    const std::string name = command.argv.front();
+    m_peer = std::make_unique<Peer>(command.argv, true);
     std::string line = m_peer->ReadLine(std::chrono::seconds(10));
     if (std::sscanf(line.c_str(), "PORT %d", &m_port) != 1)
-        throw std::runtime_error("the RTSP test server did not start: '" + line + "'");
-#endif
+        throw std::runtime_error(name + " did not start: '" + line + "'");
+}
+
+RtspClipServer::RtspClipServer(const std::string& clip, int cameras)
+    : RtspServer(Command{ClipServerCommand(clip, cameras)})
+{
 }
 
 std::string SourceDir()

@@ -101,9 +101,24 @@ class RtspServer {
     int Port() const { return m_port; }
     void Kill() { m_peer->Kill(); }
 
+  protected:
+    // `argv` starts with the server's program.
+    struct Command {
+        std::vector<std::string> argv;
+    };
+    explicit RtspServer(Command command);
+
   private:
     std::unique_ptr<Peer> m_peer;
     int m_port = 0;
+};
+
+// The clip server (scripts/peers/rtsp-clip-server.c) on a free port:
+// `cameras` cameras at /cam<i>/main, each sending the H.264 elementary
+// stream `clip` at its own pace, again and again.
+class RtspClipServer : public RtspServer {
+  public:
+    RtspClipServer(const std::string& clip, int cameras);
 };
 
 std::string SourceDir();
