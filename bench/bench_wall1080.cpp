@@ -692,8 +692,10 @@ int main(int argc, char** argv)
                     sample.cpu / (16 * f.floorMain1));
         PrintTiles(sample);
         PrintTileTable(sample);
-        std::printf("    longest event-loop gap over the 70 s: %.0f ms -- reference 100 ms\n",
-                    gaps.LongestMs());
+        std::printf(
+            "    longest event-loop gap over the 70 s: %.0f ms, ended %.1f s after the wall "
+            "was added -- reference 100 ms\n",
+            gaps.LongestMs(), gaps.LongestEndedAfterS());
         gaps.Stop();
         std::fflush(stdout);
     }

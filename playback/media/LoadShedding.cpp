@@ -27,7 +27,16 @@ ShedLevel LoadShedding::Sample(Clock::time_point now, std::chrono::milliseconds 
     if (m_level == ShedLevel::None && m_calmSince && now - *m_calmSince >= m_limits.slowestRecovery)
         m_recoverWait = m_limits.recoverAfter;
 
-    if (lateness > m_limits.late) {
+    const auto lateAtLevel =
+        m_level == ShedLevel::NonReference ? m_limits.lateForKeyFramesOnly : m_limits.late;
+    // Late, but not falling further behind than leaving out non-references
+    // holds it: no step either way.
+    if (lateness > m_limits.late && lateness <= lateAtLevel) {
+        m_onTimeSince.reset();
+        m_lateSince.reset();
+        return m_level;
+    }
+    if (lateness > lateAtLevel) {
         m_onTimeSince.reset();
         if (lateness >= m_limits.farBehind && m_level != ShedLevel::KeyFramesOnly) {
             Raise(now, ShedLevel::KeyFramesOnly);

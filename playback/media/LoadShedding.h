@@ -8,6 +8,10 @@
 // again once the pictures arrive in time for a while. Climbing is quick (the
 // lag grows meanwhile), coming down slow, and slower each time a step down
 // had to be taken back soon after, so a stream on the edge does not swing.
+// The second step takes more lateness than the first: at key frames only the
+// screen shows each picture for a second, older than anything a stream that
+// keeps half its pictures shows while it stays a few hundred milliseconds
+// late; that step is for a stream that still falls further behind.
 
 #include <chrono>
 #include <optional>
@@ -29,6 +33,10 @@ struct SheddingLimits {
     // between the two ends neither.
     std::chrono::milliseconds late{80};
     std::chrono::milliseconds onTime{20};
+    // What counts as late while non-reference pictures are left out, for
+    // the climb to key frames only; a picture between `late` and this ends
+    // both a run in time and a late one.
+    std::chrono::milliseconds lateForKeyFramesOnly{250};
     // So late that the stream goes straight to key frames only: the lag has
     // to shrink at once to stay within a second.
     std::chrono::milliseconds farBehind{400};

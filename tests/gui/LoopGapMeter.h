@@ -26,7 +26,7 @@ class LoopGapMeter {
     void Begin()
     {
         Stop();
-        m_last = Clock::now();
+        m_begun = m_last = m_longestEnd = Clock::now();
         m_longest = Clock::duration::zero();
         m_source = g_timeout_add(10, &LoopGapMeter::OnTick, this);
     }
@@ -40,18 +40,26 @@ class LoopGapMeter {
     {
         return std::chrono::duration<double, std::milli>(m_longest).count();
     }
+    // When the longest gap ended, in seconds after Begin.
+    double LongestEndedAfterS() const
+    {
+        return std::chrono::duration<double>(m_longestEnd - m_begun).count();
+    }
 
   private:
     static gboolean OnTick(gpointer data)
     {
         auto* meter = static_cast<LoopGapMeter*>(data);
         const auto now = Clock::now();
-        meter->m_longest = std::max(meter->m_longest, now - meter->m_last);
+        if (now - meter->m_last > meter->m_longest) {
+            meter->m_longest = now - meter->m_last;
+            meter->m_longestEnd = now;
+        }
         meter->m_last = now;
         return G_SOURCE_CONTINUE;
     }
 
     guint m_source = 0;
-    Clock::time_point m_last;
+    Clock::time_point m_begun, m_last, m_longestEnd;
     Clock::duration m_longest{};
 };
