@@ -102,6 +102,7 @@ class WallTrace {
         m_windowStart = now;
         for (auto& record : Records()) {
             std::lock_guard<std::mutex> lock(record->mutex);
+            SettleShown(*record, now); // before the window
             record->windowStart = now;
             record->windowRendered = 0;
             record->windowMaxDelay = 0;
@@ -120,6 +121,7 @@ class WallTrace {
             std::lock_guard<std::mutex> lock(record->mutex);
             if (!record->alive || record->windowStart == GST_CLOCK_TIME_NONE)
                 continue;
+            SettleShown(*record, now);
             TileFigures tile{record->location, record->windowRendered, -1, -1, 0, 0};
             if (record->shownAny) {
                 const GstClockTime lag =
@@ -355,6 +357,20 @@ class WallTrace {
         picture.height = height;
         record->pending = true;
         return GST_PAD_PROBE_OK;
+    }
+
+    // A picture is settled as rendered when the next one reaches the sink.
+    // At the edges of a window the one waiting is on the screen once its
+    // time to be shown has passed: a stream at a picture a second would
+    // otherwise count its last picture a second late, and the one before
+    // as still on the screen.
+    static void SettleShown(SinkRecord& record, GstClockTime now)
+    {
+        constexpr GstClockTime kDrawing = 50 * GST_MSECOND;
+        if (record.pending && record.waiting.show + kDrawing <= now) {
+            Rendered(record);
+            record.pending = false;
+        }
     }
 
     static void Rendered(SinkRecord& record)
