@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <future>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -94,6 +95,38 @@ TEST_F(FileRoad, PictureFollowsTheWindowsSize)
         EXPECT_TRUE(window.WaitForColour(size.first - 10, size.second - 10, mediatest::kRed, 1s))
             << mediatest::ToString(window.PixelAt(size.first - 10, size.second - 10));
     }
+}
+
+// A repaint of the window never waits for the picture the stream is drawing.
+// The sink draws under a lock of its own, and on a busy wall the stream's
+// thread, which runs at a lower priority, can hold it for long; here it
+// cannot finish its next picture at all while another client has grabbed
+// the X server.
+TEST_F(FileRoad, RepaintNeverWaitsForThePictureBeingDrawn)
+{
+    ASSERT_EQ(playback.AddSource(mediatest::GetClips().redVideo), Result::Ok);
+    ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
+    ASSERT_EQ(playback.RenderPins(), Result::Ok);
+    playback.Run();
+    ASSERT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kRed, 5s));
+
+    bool returned = false;
+    std::future<void> repaint;
+    {
+        const mediatest::XServerGrab grab;
+        ASSERT_TRUE(grab.Held());
+        // Long enough for the stream to start its next picture and stop in it.
+        std::this_thread::sleep_for(300ms);
+        repaint = std::async(std::launch::async, [this] { playback.windowless->RepaintVideo(); });
+        returned = repaint.wait_for(500ms) == std::future_status::ready;
+    }
+    repaint.wait();
+    EXPECT_TRUE(returned) << "the repaint waited for the stream's picture";
+
+    // The stream and the repaint go on once the server answers again.
+    window.Clear();
+    playback.windowless->RepaintVideo();
+    EXPECT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kRed, 2s));
 }
 
 TEST_F(FileRoad, StopReleasesTheWindowAndRunRestarts)

@@ -96,6 +96,22 @@ XTestWindow::XTestWindow(int width, int height, Rgb background)
     XSync(m_display, False);
 }
 
+XServerGrab::XServerGrab() : m_display(XOpenDisplay(nullptr))
+{
+    if (!m_display)
+        return;
+    XGrabServer(m_display);
+    XSync(m_display, False);
+}
+
+XServerGrab::~XServerGrab()
+{
+    if (!m_display)
+        return;
+    XUngrabServer(m_display);
+    XCloseDisplay(m_display);
+}
+
 XTestWindow::~XTestWindow()
 {
     XDestroyWindow(m_display, m_window);

@@ -65,6 +65,22 @@ class XTestWindow {
     unsigned long m_window = 0;
 };
 
+// Another client of the display that has grabbed the X server: until it goes,
+// the server answers nobody else, and whoever waits for an answer (a sink
+// drawing a picture) waits on.
+class XServerGrab {
+  public:
+    XServerGrab();
+    ~XServerGrab();
+    XServerGrab(const XServerGrab&) = delete;
+    XServerGrab& operator=(const XServerGrab&) = delete;
+
+    bool Held() const { return m_display != nullptr; }
+
+  private:
+    Display* m_display = nullptr;
+};
+
 // Clips made with gst-launch-1.0 once, kept beside the test binary.
 struct Clips {
     std::string redVideo;      // H.264 in MP4, 320x240, red, 10 s
