@@ -5,6 +5,7 @@
 #include "app/Globals.wx.h"
 #include "app/Settings.wx.h"
 #include "app/TerminationSignals.wx.h"
+#include "base/AllocatorTuning.h"
 #include "playback/IPPanel.wx.h"
 #include "playback/TeardownQueue.h"
 #include "presets/PresetList.wx.h"
@@ -26,6 +27,7 @@ wxIMPLEMENT_APP_NO_MAIN(OstrelApp);
 
 void PrepareProcess(int* argc, char*** argv)
 {
+    TuneAllocatorForStreamThreads();
     setenv("GDK_BACKEND", "x11", 1);
     gst_init(argc, argv);
 }
