@@ -60,6 +60,28 @@ struct Figures {
     double cpuMsPerFrame = 0;   // process and X server, per frame drawn
 };
 
+// The figures of several windows of the same measurement, as if they were
+// one window as long as all of them.
+Figures Combined(const std::vector<Figures>& windows)
+{
+    Figures all;
+    double frames = 0;
+    for (const Figures& f : windows) {
+        all.seconds += f.seconds;
+        all.processCpu += f.processCpu * f.seconds;
+        all.serverCpu += f.serverCpu * f.seconds;
+        frames += f.framesPerSecond * f.seconds;
+    }
+    if (all.seconds <= 0)
+        return all;
+    all.processCpu /= all.seconds;
+    all.serverCpu /= all.seconds;
+    all.framesPerSecond = frames / all.seconds;
+    if (frames > 0)
+        all.cpuMsPerFrame = 10.0 * (all.processCpu + all.serverCpu) * all.seconds / frames;
+    return all;
+}
+
 Figures Measure(const std::vector<wxGLCanvasSubClass*>& canvases, std::chrono::milliseconds window)
 {
     const long server = XServerPid();
@@ -158,36 +180,43 @@ int main(int argc, char** argv)
 
     using std::chrono::milliseconds;
     const milliseconds warmUp(2000), window(10000);
+    // The demo and its reference take turns: kTurns of each.
+    constexpr int kTurns = 3;
+    const milliseconds turnWarmUp(1500), turn(4000);
     std::printf("bench_demo: %d cores, demo panels in a %dx%d area\n",
                 int(sysconf(_SC_NPROCESSORS_ONLN)), workspace.GetWidth(), workspace.GetHeight());
 
     Print("no demo (idle application)", Measure({}, milliseconds(3000)));
 
-    std::vector<IPPanel*> panels = StartPanels(frame, 1, workspace);
-    RunEventLoopFor(warmUp);
-    const Figures demo = Measure(CanvasesOf(panels), window);
-    Print("one demo panel 960x600", demo);
-    StopPanels(panels);
-
-    // The reference: the same picture drawn at every frame period whether
-    // it changed or not (about 60 frames a second), as a canvas that redraws
-    // continuously would. The bench's timer turns the box every 33 ms itself
-    // and draws at every tick; the panel's worker stands still, so the
-    // canvas draws at no other time.
-    panels.push_back(new IPPanel(frame, wxID_ANY, wxPoint(0, 0), workspace));
-    panels.front()->StartDemo(24 * 3600 * 1000);
-    {
+    // One demo panel against the reference: the same picture drawn at every
+    // frame period whether it changed or not (about 60 frames a second), as
+    // a canvas that redraws continuously would. The two take turns, a few
+    // seconds each, so that the load other work puts on a shared machine
+    // weighs on both alike.
+    const auto measureDemo = [&] {
+        std::vector<IPPanel*> panels = StartPanels(frame, 1, workspace);
+        RunEventLoopFor(turnWarmUp);
+        const Figures demo = Measure(CanvasesOf(panels), turn);
+        StopPanels(panels);
+        return demo;
+    };
+    const auto measureReference = [&] {
+        // The bench's timer turns the box every 33 ms itself and draws at
+        // every tick; the panel's worker stands still, so the canvas draws at
+        // no other time.
+        std::vector<IPPanel*> panels{new IPPanel(frame, wxID_ANY, wxPoint(0, 0), workspace)};
+        panels.front()->StartDemo(24 * 3600 * 1000);
         wxGLCanvasSubClass* canvas = panels.front()->DemoCanvas();
         // Ticks at fixed 16 ms deadlines, not 16 ms after each frame: a
         // frame that takes long in software GL must not lower the rate.
-        const auto period = FramePacer::kFramePeriod, turn = std::chrono::milliseconds(33);
+        const auto period = FramePacer::kFramePeriod, step = std::chrono::milliseconds(33);
         wxTimer every;
         Clock::time_point turned = Clock::now(), due = Clock::now();
         every.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             Clock::time_point now = Clock::now();
-            if (now - turned >= turn) {
+            if (now - turned >= step) {
                 // A late tick turns once, as the worker would.
-                turned = std::max(turned + turn, now - turn);
+                turned = std::max(turned + step, now - step);
                 StepAngle(canvas->m_rotY, +1);
             }
             canvas->DrawFrame();
@@ -197,27 +226,36 @@ int main(int argc, char** argv)
                 1, std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count())));
         });
         every.StartOnce(int(period.count()));
-        RunEventLoopFor(warmUp);
-        const Figures continuous = Measure({canvas}, window);
-        Print("reference: the same, drawn every 16 ms", continuous);
+        RunEventLoopFor(turnWarmUp);
+        const Figures continuous = Measure({canvas}, turn);
         every.Stop();
-        std::printf("one demo panel 960x600: %.1f %% of a core (process + X server), reference "
-                    "%.1f %%: %.2f of the reference (target: at most 0.50)\n",
-                    demo.processCpu + demo.serverCpu, continuous.processCpu + continuous.serverCpu,
-                    (demo.processCpu + demo.serverCpu) /
-                        std::max(1e-9, continuous.processCpu + continuous.serverCpu));
-        // On a busy machine the reference falls short of its rate (a frame
-        // takes longer than the period in wall time) and so costs less than
-        // it would: the same figure for the reference at its full rate.
-        const double fullRate = 1000.0 / double(FramePacer::kFramePeriod.count());
-        const double fullReference = continuous.cpuMsPerFrame * fullRate / 10.0;
-        std::printf("reference at its full %.1f frames/s (its CPU per frame x rate): %.1f %%: "
-                    "%.2f of it\n",
-                    fullRate, fullReference,
-                    (demo.processCpu + demo.serverCpu) / std::max(1e-9, fullReference));
+        StopPanels(panels);
+        return continuous;
+    };
+    std::vector<Figures> demoTurns, referenceTurns;
+    for (int round = 0; round < kTurns; ++round) {
+        demoTurns.push_back(measureDemo());
+        referenceTurns.push_back(measureReference());
     }
-    StopPanels(panels);
+    const Figures demo = Combined(demoTurns), continuous = Combined(referenceTurns);
+    Print("one demo panel 960x600", demo);
+    Print("reference: the same, drawn every 16 ms", continuous);
+    std::printf("one demo panel 960x600: %.1f %% of a core (process + X server), reference "
+                "%.1f %%: %.2f of the reference (target: at most 0.50)\n",
+                demo.processCpu + demo.serverCpu, continuous.processCpu + continuous.serverCpu,
+                (demo.processCpu + demo.serverCpu) /
+                    std::max(1e-9, continuous.processCpu + continuous.serverCpu));
+    // On a busy machine the reference falls short of its rate (a frame
+    // takes longer than the period in wall time) and so costs less than it
+    // would: the same figure for the reference at its full rate.
+    const double fullRate = 1000.0 / double(FramePacer::kFramePeriod.count());
+    const double fullReference = continuous.cpuMsPerFrame * fullRate / 10.0;
+    std::printf("reference at its full %.1f frames/s (its CPU per frame x rate): %.1f %%: "
+                "%.2f of it\n",
+                fullRate, fullReference,
+                (demo.processCpu + demo.serverCpu) / std::max(1e-9, fullReference));
 
+    std::vector<IPPanel*> panels;
     panels = StartPanels(frame, 4, wxSize(workspace.GetWidth() / 2, workspace.GetHeight() / 2));
     RunEventLoopFor(warmUp);
     Print("four demo panels 480x300", Measure(CanvasesOf(panels), window));
