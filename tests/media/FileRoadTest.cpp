@@ -24,6 +24,16 @@ constexpr int kWidth = 200, kHeight = 150;
 
 class FileRoad : public ::testing::Test {
   protected:
+    // The red clip, built, run and on the screen.
+    void PlayRedClip()
+    {
+        ASSERT_EQ(playback.AddSource(mediatest::GetClips().redVideo), Result::Ok);
+        ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
+        ASSERT_EQ(playback.RenderPins(), Result::Ok);
+        playback.Run();
+        ASSERT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kRed, 5s));
+    }
+
     XTestWindow window{kWidth, kHeight};
     Playback playback;
 };
@@ -75,11 +85,7 @@ std::pair<int, int> SinkPictureSize(GstElement* pipeline)
 
 TEST_F(FileRoad, PictureFollowsTheWindowsSize)
 {
-    ASSERT_EQ(playback.AddSource(mediatest::GetClips().redVideo), Result::Ok);
-    ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
-    ASSERT_EQ(playback.RenderPins(), Result::Ok);
-    playback.Run();
-    ASSERT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kRed, 5s));
+    ASSERT_NO_FATAL_FAILURE(PlayRedClip());
     auto* graph = dynamic_cast<gstx::GstGraph*>(playback.graph.get());
     ASSERT_NE(graph, nullptr);
 
@@ -104,11 +110,7 @@ TEST_F(FileRoad, PictureFollowsTheWindowsSize)
 // the X server.
 TEST_F(FileRoad, RepaintNeverWaitsForThePictureBeingDrawn)
 {
-    ASSERT_EQ(playback.AddSource(mediatest::GetClips().redVideo), Result::Ok);
-    ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
-    ASSERT_EQ(playback.RenderPins(), Result::Ok);
-    playback.Run();
-    ASSERT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kRed, 5s));
+    ASSERT_NO_FATAL_FAILURE(PlayRedClip());
 
     bool returned = false;
     std::future<void> repaint;
@@ -131,11 +133,7 @@ TEST_F(FileRoad, RepaintNeverWaitsForThePictureBeingDrawn)
 
 TEST_F(FileRoad, StopReleasesTheWindowAndRunRestarts)
 {
-    ASSERT_EQ(playback.AddSource(mediatest::GetClips().redVideo), Result::Ok);
-    ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
-    ASSERT_EQ(playback.RenderPins(), Result::Ok);
-    playback.Run();
-    ASSERT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kRed, 5s));
+    ASSERT_NO_FATAL_FAILURE(PlayRedClip());
 
     EXPECT_EQ(playback.control->Stop(), Result::Ok);
     window.Clear();
@@ -149,11 +147,7 @@ TEST_F(FileRoad, StopReleasesTheWindowAndRunRestarts)
 
 TEST_F(FileRoad, RemovingBothFiltersAfterStopSucceeds)
 {
-    ASSERT_EQ(playback.AddSource(mediatest::GetClips().redVideo), Result::Ok);
-    ASSERT_TRUE(playback.AddRenderer(window.Id(), kWidth, kHeight));
-    ASSERT_EQ(playback.RenderPins(), Result::Ok);
-    playback.Run();
-    ASSERT_TRUE(window.WaitForColour(kWidth / 2, kHeight / 2, mediatest::kRed, 5s));
+    ASSERT_NO_FATAL_FAILURE(PlayRedClip());
     EXPECT_EQ(playback.control->Stop(), Result::Ok);
     EXPECT_EQ(playback.graph->RemoveFilter(playback.renderer), Result::Ok);
     EXPECT_EQ(playback.graph->RemoveFilter(playback.source), Result::Ok);
