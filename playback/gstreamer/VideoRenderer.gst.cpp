@@ -307,24 +307,9 @@ media::Result VideoRenderer::SetVideoPosition(const media::Rect&)
 void VideoRenderer::RepaintVideo()
 {
     // The sink looks at the window's size again as it draws, and asks the
-    // scaler for pictures of a new one. It does so from a thread of
-    // GStreamer's: the expose waits for the sink's lock, which the stream's
-    // thread holds while it draws, and that thread runs at a lower priority
-    // and waits long for a core on a busy wall. The user interface must not
-    // wait with it. A request while one is still waiting is served by that
-    // one; a request once it has begun brings another, for a size that may
-    // have changed since.
-    if (PictureState() != Picture::Window || !Awake())
-        return;
-    if (m_exposeWaiting->exchange(true, std::memory_order_acq_rel))
-        return;
-    gst_element_call_async(
-        m_sink.get(),
-        [](GstElement* sink, gpointer data) {
-            Unbox<ExposeWaiting>(data)->store(false, std::memory_order_release);
-            gst_video_overlay_expose(GST_VIDEO_OVERLAY(sink));
-        },
-        new ExposeWaiting(m_exposeWaiting), DeleteBoxed<ExposeWaiting>);
+    // scaler for pictures of a new one.
+    if (PictureState() == Picture::Window && Awake())
+        m_exposer.Expose(m_sink.get());
 }
 
 bool HandleWindowRequest(GstMessage* message)

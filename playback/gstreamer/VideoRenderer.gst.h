@@ -2,6 +2,7 @@
 
 #include "playback/gstreamer/GstFilterBase.gst.h"
 #include "playback/gstreamer/GstRef.gst.h"
+#include "playback/gstreamer/SinkExpose.gst.h"
 #include "playback/media/VideoSinkChoice.h"
 #include "playback/gstreamer/Lateness.gst.h"
 
@@ -95,10 +96,7 @@ class VideoRenderer : public GstFilterBase,
     ElementRef m_sink;
     std::atomic<Picture> m_picture{Picture::NoWindow};
     std::atomic<bool> m_awake{false};
-    // Whether an expose waits to be run (RepaintVideo). Shared with the
-    // call that runs it, which the sink may outlive the renderer for.
-    using ExposeWaiting = std::shared_ptr<std::atomic<bool>>;
-    ExposeWaiting m_exposeWaiting = std::make_shared<std::atomic<bool>>(false);
+    SinkExposer m_exposer;
     Lateness m_lateness;
     // Read once a picture; the healths it ever pointed to are kept in
     // m_healths (guarded by m_mutex) as long as the renderer lives, so a
