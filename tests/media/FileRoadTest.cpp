@@ -103,8 +103,8 @@ TEST_F(FileRoad, PictureFollowsTheWindowsSize)
     }
 }
 
-// A repaint of the window never waits for the picture the stream is drawing.
-// The sink draws under a lock of its own, and on a busy wall the stream's
+// A repaint of the window waits no more than a moment for the picture the
+// stream is drawing. The sink draws under a lock of its own, and on a busy wall the stream's
 // thread, which runs at a lower priority, can hold it for long; here it
 // cannot finish its next picture at all while another client has grabbed
 // the X server.
