@@ -1,6 +1,7 @@
 #include "playback/gstreamer/PictureScaler.gst.h"
 
 #include "playback/gstreamer/DebugCategory.gst.h"
+#include "playback/media/BilinearRgbScaler.h"
 
 #include <gst/video/gstvideofilter.h>
 #include <gst/video/video.h>
@@ -10,7 +11,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <memory>
 #include <mutex>
+#include <new>
 
 namespace gstx {
 
@@ -98,6 +101,10 @@ struct PictureScaler {
     // Made and used on the streaming thread only (set_info and
     // transform_frame), freed when the element stops or goes.
     SwsContext* context;
+    // The fast path for the pictures most tiles show (4:2:0 to 32-bit
+    // RGB, shrunk by at most half or grown), used while `fast` is set.
+    std::unique_ptr<media::BilinearRgbScaler> bilinear;
+    bool fast;
 };
 
 struct PictureScalerClass {
@@ -178,6 +185,53 @@ GstCaps* FixateCaps(GstBaseTransform*, GstPadDirection, GstCaps* caps, GstCaps* 
     return gst_caps_fixate(othercaps);
 }
 
+// The 32-bit layouts of the fast path, the fourth byte padding or alpha.
+bool FastLayout(GstVideoFormat format, media::RgbLayout& layout)
+{
+    switch (format) {
+    case GST_VIDEO_FORMAT_BGRx:
+    case GST_VIDEO_FORMAT_BGRA:
+        layout = media::RgbLayout::Bgrx;
+        return true;
+    case GST_VIDEO_FORMAT_RGBx:
+    case GST_VIDEO_FORMAT_RGBA:
+        layout = media::RgbLayout::Rgbx;
+        return true;
+    case GST_VIDEO_FORMAT_xRGB:
+    case GST_VIDEO_FORMAT_ARGB:
+        layout = media::RgbLayout::Xrgb;
+        return true;
+    case GST_VIDEO_FORMAT_xBGR:
+    case GST_VIDEO_FORMAT_ABGR:
+        layout = media::RgbLayout::Xbgr;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the fast path takes these pictures, and readies it if so. An
+// unknown matrix is taken as BT.601, as the general path does.
+bool ConfigureFast(PictureScaler* self, const GstVideoInfo* in, const GstVideoInfo* out)
+{
+    const GstVideoFormat inFormat = GST_VIDEO_INFO_FORMAT(in);
+    media::RgbLayout layout = media::RgbLayout::Bgrx;
+    if ((inFormat != GST_VIDEO_FORMAT_I420 && inFormat != GST_VIDEO_FORMAT_YV12) ||
+        !FastLayout(GST_VIDEO_INFO_FORMAT(out), layout))
+        return false;
+    const GstVideoColorMatrix matrix = in->colorimetry.matrix;
+    if (matrix != GST_VIDEO_COLOR_MATRIX_BT709 && matrix != GST_VIDEO_COLOR_MATRIX_BT601 &&
+        matrix != GST_VIDEO_COLOR_MATRIX_UNKNOWN)
+        return false;
+    if (!self->bilinear)
+        self->bilinear = std::make_unique<media::BilinearRgbScaler>();
+    return self->bilinear->Configure(
+        GST_VIDEO_INFO_WIDTH(in), GST_VIDEO_INFO_HEIGHT(in), GST_VIDEO_INFO_WIDTH(out),
+        GST_VIDEO_INFO_HEIGHT(out),
+        matrix == GST_VIDEO_COLOR_MATRIX_BT709 ? media::YuvMatrix::Bt709 : media::YuvMatrix::Bt601,
+        in->colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255, layout);
+}
+
 const int* Coefficients(GstVideoColorMatrix matrix)
 {
     switch (matrix) {
@@ -197,6 +251,7 @@ const int* Coefficients(GstVideoColorMatrix matrix)
 gboolean SetInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstCaps*, GstVideoInfo* out)
 {
     PictureScaler* self = Self(filter);
+    self->fast = false;
     const GstVideoFormat inFormat = GST_VIDEO_INFO_FORMAT(in);
     const GstVideoFormat outFormat = GST_VIDEO_INFO_FORMAT(out);
     if (inFormat == outFormat && GST_VIDEO_INFO_WIDTH(in) == GST_VIDEO_INFO_WIDTH(out) &&
@@ -205,6 +260,11 @@ gboolean SetInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstCaps*, G
         return TRUE;
     }
     gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(filter), FALSE);
+    self->fast = ConfigureFast(self, in, out);
+    if (self->fast) {
+        FreeContext(self);
+        return TRUE;
+    }
     const AVPixelFormat from = AvFormat(kInputs, inFormat);
     const AVPixelFormat to = AvFormat(kOutputs, outFormat);
     if (from == AV_PIX_FMT_NONE || to == AV_PIX_FMT_NONE) {
@@ -236,6 +296,18 @@ gboolean SetInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstCaps*, G
 GstFlowReturn TransformFrame(GstVideoFilter* filter, GstVideoFrame* in, GstVideoFrame* out)
 {
     PictureScaler* self = Self(filter);
+    if (self->fast) {
+        const media::PlanarPicture source{
+            static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(in, 0)),
+            static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(in, 1)),
+            static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(in, 2)),
+            GST_VIDEO_FRAME_COMP_STRIDE(in, 0),
+            GST_VIDEO_FRAME_COMP_STRIDE(in, 1),
+            GST_VIDEO_FRAME_COMP_STRIDE(in, 2)};
+        self->bilinear->Scale(source, static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(out, 0)),
+                              GST_VIDEO_FRAME_PLANE_STRIDE(out, 0));
+        return GST_FLOW_OK;
+    }
     if (!self->context)
         return GST_FLOW_NOT_NEGOTIATED;
     const uint8_t* source[4] = {};
@@ -261,13 +333,16 @@ GstFlowReturn TransformFrame(GstVideoFilter* filter, GstVideoFrame* in, GstVideo
 
 gboolean Stop(GstBaseTransform* transform)
 {
+    Self(transform)->fast = false;
     FreeContext(Self(transform));
     return TRUE;
 }
 
 void Finalize(GObject* object)
 {
-    FreeContext(Self(object));
+    PictureScaler* self = Self(object);
+    FreeContext(self);
+    self->bilinear.~unique_ptr();
     g_parentClass->finalize(object);
 }
 
@@ -279,7 +354,7 @@ void ClassInit(gpointer klass, gpointer)
     gst_element_class_set_static_metadata(element, "PXW picture scaler",
                                           "Filter/Converter/Video/Scaler",
                                           "Scales and converts video to the sink's size and RGB "
-                                          "layout in one pass (libswscale)",
+                                          "layout in one pass",
                                           "PXW Manager");
     GstCaps* sink = TemplateCaps(kInputs);
     GstCaps* src = TemplateCaps(kOutputs);
@@ -301,7 +376,12 @@ void ClassInit(gpointer klass, gpointer)
 
 void InstanceInit(GTypeInstance* instance, gpointer)
 {
-    Self(instance)->context = nullptr;
+    PictureScaler* self = Self(instance);
+    self->context = nullptr;
+    // GObject hands over zeroed memory; the member is made here and ended
+    // in Finalize.
+    new (&self->bilinear) std::unique_ptr<media::BilinearRgbScaler>();
+    self->fast = false;
 }
 
 } // namespace

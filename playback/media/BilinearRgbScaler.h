@@ -1,0 +1,74 @@
+#pragma once
+
+// Scales a 4:2:0 planar YUV picture and converts it to 32-bit RGB in one
+// pass, bilinear, with SSSE3: the path of the small tiles of a wall, where
+// a 640x360 sub-stream is shrunk to a tile of about 480x300 sixteen times
+// over, 25 times a second each. libswscale's filter for that size pair
+// spends most of its time in an MMX vertical filter and a generic
+// horizontal one; here each row of source planes is blended once between
+// its two source rows, then eight output pixels at a time take their two
+// horizontal neighbours with one byte shuffle and one multiply-add, and go
+// straight to RGB in registers.
+//
+// Bilinear is as good as an area filter as long as a picture shrinks by at
+// most half (every source pixel still weighs on an output pixel); beyond
+// that, and for other layouts, matrices or machines without SSSE3,
+// Configure says no and the caller keeps its general scaler.
+
+#include <cstdint>
+#include <vector>
+
+namespace media {
+
+// Where the colour channels of a 32-bit pixel lie in memory, first byte
+// first; the fourth byte (padding or alpha) is always 255.
+enum class RgbLayout { Bgrx, Rgbx, Xrgb, Xbgr };
+
+// The YUV matrix of the source and whether its values span the full
+// 0..255 (a JPEG camera's) or the studio range 16..235 / 16..240.
+enum class YuvMatrix { Bt601, Bt709 };
+
+struct PlanarPicture {
+    const uint8_t* y;
+    const uint8_t* u;
+    const uint8_t* v;
+    int yStride, uStride, vStride;
+};
+
+class BilinearRgbScaler {
+  public:
+    // True when this machine and these sizes have the fast path; the
+    // scaler is then ready for Scale. Chroma planes are half the size of
+    // the luma plane, rounded up.
+    bool Configure(int sourceWidth, int sourceHeight, int width, int height, YuvMatrix matrix,
+                   bool fullRange, RgbLayout layout);
+    bool Configured() const { return m_width > 0; }
+
+    // One picture of the configured source size into `out` (the configured
+    // size, rows `outStride` bytes apart). Only after Configure said yes.
+    void Scale(const PlanarPicture& source, uint8_t* out, int outStride);
+
+    // The shuffles of eight output pixels, in each plane's row.
+    struct Block {
+        int base;           // first source pixel the eight read
+        uint8_t pick[16];   // byte pairs: left and right neighbour of each
+        int8_t weights[16]; // their weights, pairs summing to 64
+    };
+    // The two source rows of an output row and the lower one's weight.
+    struct RowPair {
+        int first, second;
+        int weight; // of `second`, 0..64
+    };
+
+  private:
+    int m_sourceWidth = 0, m_sourceHeight = 0;
+    int m_width = 0, m_height = 0;
+    RgbLayout m_layout = RgbLayout::Bgrx;
+    int16_t m_coefficients[6] = {}; // luma, red from V, green from U and V, blue from U, offset
+    std::vector<Block> m_lumaBlocks, m_chromaBlocks;
+    std::vector<RowPair> m_lumaRows, m_chromaRows;
+    // A blended source row per plane, with room for the last block's reads.
+    std::vector<uint8_t> m_rowY, m_rowU, m_rowV;
+};
+
+} // namespace media
