@@ -163,6 +163,22 @@ Rgb ScreenPixel(int x, int y)
     return rgb;
 }
 
+unsigned long WindowAtPoint(int x, int y)
+{
+    Display* display = gdk_x11_get_default_xdisplay();
+    Window at = DefaultRootWindow(display);
+    for (int depth = 0; depth < 32; ++depth) {
+        int inX = 0, inY = 0;
+        Window child = 0;
+        if (!XTranslateCoordinates(display, DefaultRootWindow(display), at, x, y, &inX, &inY,
+                                   &child) ||
+            child == 0)
+            return at;
+        at = child;
+    }
+    return at;
+}
+
 bool IsBlack(const Rgb& p)
 {
     return p.r >= 0 && p.r < 30 && p.g < 30 && p.b < 30;

@@ -65,6 +65,9 @@ struct Rgb {
 };
 // The pixel the X server shows at a point of the screen.
 Rgb ScreenPixel(int x, int y);
+// The innermost X window the screen shows at a point (0 when unknown): on
+// a failed screen check, tells whether the window under test was covered.
+unsigned long WindowAtPoint(int x, int y);
 bool IsBlack(const Rgb& p);
 bool IsRed(const Rgb& p);
 bool IsGreen(const Rgb& p);

@@ -15,6 +15,7 @@
 #include "app/Globals.wx.h"
 #include "base/EventLog.h"
 #include "playback/IPPanel.wx.h"
+#include "playback/NativeVideoWindow.wx.h"
 #include "sources/SourceTable.h"
 #include "support/TempDir.h"
 
@@ -108,6 +109,19 @@ class StreamSwitchTest : public pxwtest::GuiTest {
     {
         const wxPoint at = panel->GetScreenPosition() + panel->GetSize() - wxSize(12, 12);
         return ScreenPixel(at.x, at.y);
+    }
+
+    // What the screen shows of the tile, for a failed check: three points
+    // and whether the panel's own window is the one at its middle.
+    std::string ScreenText() const
+    {
+        const wxSize size = panel->GetSize();
+        const wxPoint middle = panel->GetScreenPosition() + wxPoint(size.x / 2, size.y / 2);
+        const unsigned long shown = hardening::WindowAtPoint(middle.x, middle.y);
+        const unsigned long own = static_cast<unsigned long>(NativeVideoWindow(panel));
+        return "middle " + ColourText(Centre()) + ", corner " + ColourText(Corner()) +
+               ", far corner " + ColourText(FarCorner()) + "; window at the middle " +
+               std::to_string(shown) + (shown == own ? " (the panel's)" : " (not the panel's)");
     }
 
     bool Shows(bool (*colour)(const Rgb&), int timeoutMs)
@@ -239,7 +253,7 @@ TEST_F(BrokenSubStreamTest, AFailedSwitchKeepsTheStreamThatPlays)
     const steady_clock::time_point start = steady_clock::now();
     while (MsSince(start) < 5000) {
         Pump();
-        ASSERT_TRUE(IsBlue(Centre())) << ColourText(Centre());
+        ASSERT_TRUE(IsBlue(Centre())) << ScreenText() << " after " << MsSince(start) << " ms";
         ASSERT_EQ(panel->Tile().State(), TileState::Live);
     }
     EXPECT_FALSE(panel->Switching());
@@ -273,7 +287,7 @@ TEST_F(MissingSubStreamTest, ASmallTileFallsBackToTheMainStreamAndStaysThere)
     const steady_clock::time_point start = steady_clock::now();
     while (MsSince(start) < 4000) {
         Pump();
-        ASSERT_TRUE(IsBlue(Centre())) << ColourText(Centre());
+        ASSERT_TRUE(IsBlue(Centre())) << ScreenText() << " after " << MsSince(start) << " ms";
         ASSERT_EQ(panel->Tile().State(), TileState::Live);
     }
     const std::string log = pxwtest::ReadWholeFile(ProgramLogPath());
