@@ -89,7 +89,7 @@ TEST_F(FileRoad, PictureFollowsTheWindowsSize)
     auto* graph = dynamic_cast<gstx::GstGraph*>(playback.graph.get());
     ASSERT_NE(graph, nullptr);
 
-    for (const std::pair<int, int> size : {std::pair<int, int>{400, 300}, {120, 90}}) {
+    for (const std::pair<int, int>& size : {std::pair<int, int>{400, 300}, {120, 90}}) {
         // As a panel does: the renderer is told that its window changed.
         window.Resize(size.first, size.second);
         playback.windowless->RepaintVideo();
