@@ -18,7 +18,8 @@
 //   single    one camera's main stream in one 1920x1200 tile
 //   wall      16 wall windows of 480x300 of cameras with a main and a
 //             sub-stream template: process CPU, pictures per tile per
-//             second, lag; ratio to the bare decodes and to the floor
+//             second, lag; ratio to the bare decodes (measured again just
+//             before the wall starts) and to the floor
 //   maximise  one wall window maximised, then a 1x1 layout: time to the
 //             first picture of the main stream
 //   covered   a 4x4 wall of sub-streams fully covered by the main window vs
@@ -227,16 +228,23 @@ void ConfigureCameras(int port)
 // is chosen, workspace panel k gets camera k, and Add places one wall window
 // per panel, each playing its panel's camera.
 // Returns when Add was clicked, on the trace's clock.
-GstClockTime AddWall(bench::WallTrace& trace, int layoutEntry, const MonitorRect& area)
+// Clears the wall and waits until its graphs are gone, so that nothing
+// measured next pays for them.
+void ClearWall(bench::WallTrace& trace)
 {
-    // The graphs of the wall before are gone before the next one starts, so
-    // no section pays for the one before.
     Click("ID_SETUP_CLEAR");
     const auto cleared = Clock::now();
     RunLoop(milliseconds(40000), [&] { return trace.AliveSinks() == 0; });
     if (trace.AliveSinks() > 0 || Clock::now() - cleared > seconds(2))
         std::printf("    (after Clear, the wall's graphs took %.1f s to go; %zu sinks remain)\n",
                     Seconds(Clock::now() - cleared), trace.AliveSinks());
+}
+
+GstClockTime AddWall(bench::WallTrace& trace, int layoutEntry, const MonitorRect& area)
+{
+    // The graphs of the wall before are gone before the next one starts, so
+    // no section pays for the one before.
+    ClearWall(trace);
     if (wxChoice* layout = Choice("ID_SETUP_LAYOUT"))
         PickChoiceEntry(*layout, layoutEntry);
     int camera = 0;
@@ -496,6 +504,9 @@ int main(int argc, char** argv)
                "/sub protocols=tcp latency=200 ! rtph264depay ! h264parse ! avdec_h264 "
                "max-threads=1 ! fakesink sync=true name=out";
     };
+    std::vector<std::string> bare;
+    for (int camera = 1; camera <= kCameras; ++camera)
+        bare.push_back(bareOf(camera));
     // The references: measured first, with nothing else playing, and needed
     // by the ratios of the later sections.
     {
@@ -505,9 +516,6 @@ int main(int argc, char** argv)
         f.floorSub16 = PipelinesCpu(std::vector<std::string>(16, floorOf(subMp4)), seconds(2),
                                     seconds(8), &f.floorSub16Rate);
         f.floorMain1 = PipelinesCpu({floorOf(mainMp4)}, seconds(2), seconds(8), &f.floorMain1Rate);
-        std::vector<std::string> bare;
-        for (int camera = 1; camera <= kCameras; ++camera)
-            bare.push_back(bareOf(camera));
         f.bareSub16 = PipelinesCpu(bare, seconds(4), seconds(8), &f.bareSub16Rate);
         std::printf("    16 x sub clip 640x360:   %.3f  (%.4f a stream; %.1f pictures/s each; load "
                     "average %s)\n",
@@ -574,6 +582,15 @@ int main(int argc, char** argv)
         std::printf("\n== 16 wall windows of 480x300, main + sub-stream templates, main window "
                     "minimised\n");
         std::fflush(stdout);
+        // The bare decodes once more, just before: the load of a shared
+        // machine changes over the minutes since the first measurement,
+        // and the ratio is to a reference of the same moment.
+        ClearWall(trace);
+        double bareRate = 0;
+        const double bareNow = PipelinesCpu(bare, seconds(4), seconds(8), &bareRate);
+        std::printf("    16 bare RTSP decodes of the sub-streams again, just before: %.3f  (%.1f "
+                    "pictures/s each; load average %s)\n",
+                    bareNow, bareRate, LoadAverage().c_str());
         AddWall(trace, kLayout4x4, screen);
         const auto start = Clock::now();
         RunLoop(milliseconds(15000), AllLive);
@@ -582,9 +599,10 @@ int main(int argc, char** argv)
         RunLoop(milliseconds(5000));
         const WallSample sample = MeasureWall(trace, seconds(10));
         PrintCpu("CPU", sample);
-        std::printf("    ratio to 16 bare sub decodes %.2f (target <= 1.5); to the floor of 16 "
-                    "sub decodes %.2f (target <= 1.25); to 16 x main floor %.2f\n",
-                    sample.cpu / f.bareSub16, sample.cpu / f.floorSub16,
+        std::printf("    ratio to 16 bare sub decodes %.2f (target <= 1.5; %.2f to the first "
+                    "measurement); to the floor of 16 sub decodes %.2f (target <= 1.25); to 16 x "
+                    "main floor %.2f\n",
+                    sample.cpu / bareNow, sample.cpu / f.bareSub16, sample.cpu / f.floorSub16,
                     sample.cpu / (16 * f.floorMain1));
         PrintTiles(sample);
         PrintTileTable(sample);
