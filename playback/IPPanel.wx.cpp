@@ -97,6 +97,8 @@ IPPanel::IPPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSi
     : wxPanel(parent, id, pos, size, wxBORDER_RAISED, "panel")
 {
     SetBackgroundColour(kBlack);
+    // OnPaint paints the background itself, and not over a picture.
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_switchTimer.SetOwner(this);
     Bind(wxEVT_TIMER, &IPPanel::OnSwitchTimer, this, m_switchTimer.GetId());
     Bind(wxEVT_SIZE, &IPPanel::OnSize, this);
@@ -298,13 +300,26 @@ void IPPanel::RefreshForVideo(const std::weak_ptr<StreamPlayback>& stream)
 void IPPanel::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
-    // The sink draws straight into this window; GTK paints the background
-    // over it on every expose and flushes that paint after this handler, so
-    // the picture is asked for once the paint is done. A new size brings a
-    // paint too (GTK redraws a widget at every new allocation, smaller or
-    // larger), and that is how the sink learns of it.
+    // The sink draws straight into this window, which the toolkit paints
+    // without a buffer (NativeVideoWindow): once pictures come, nothing is
+    // painted over them, and the sink is asked to draw its last one again
+    // for what the server may have lost. A new size brings a paint too (GTK
+    // redraws a widget at every new allocation, smaller or larger), and
+    // that is how the sink learns of it.
+    if (!(m_videoShown && PicturesShown())) {
+        dc.SetBackground(wxBrush(GetBackgroundColour()));
+        dc.Clear();
+    }
     if (m_videoShown)
         CallAfter(&IPPanel::RepaintVideo);
+}
+
+bool IPPanel::PicturesShown() const
+{
+    if (!m_stream || !m_stream->WorkerEnded())
+        return false;
+    const std::shared_ptr<media::StreamHealth> health = m_stream->Health();
+    return health && health->Frames() > 0;
 }
 
 void IPPanel::RepaintVideo()

@@ -132,6 +132,9 @@ class IPPanel : public wxPanel {
     void RefreshForVideo(const std::weak_ptr<StreamPlayback>& stream);
     bool IsCurrentStream(const std::weak_ptr<StreamPlayback>& stream) const;
     void RepaintVideo();
+    // Whether the sink has put a picture of the current stream into the
+    // window.
+    bool PicturesShown() const;
 
     // The tile (IPPanelTile.wx.cpp).
     void BeginTile(const SourceEntry& row, bool retry, bool recover);

@@ -15,6 +15,14 @@ media::NativeWindow NativeVideoWindow(wxWindow* window)
     // A client-side GDK window has no X11 id; the sink needs a real one.
     if (!gdk_window_ensure_native(gdkWindow))
         return 0;
+    // The sink draws straight into this window. Painted through a buffer,
+    // every repaint of the toolkit (a state strip that changes, a new
+    // size) would cover the picture with whatever the buffer held until
+    // the sink draws again; painted directly, the panel paints only what it
+    // must and the picture stays.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_widget_set_double_buffered(widget, FALSE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
     const media::NativeWindow id = gdk_x11_window_get_xid(gdkWindow);
     // The sink talks to the X server on a connection of its own: make sure the
     // server has created the window before that connection is told about it,

@@ -205,6 +205,23 @@ TEST_F(StreamSwitchTest, GrowingSwitchesToTheMainStreamAndShrinkingBackWithoutBl
 
 // Stop in the middle of a switch ends both streams at once: no wait on the
 // user-interface thread, nothing drawn afterwards.
+// The toolkit repaints a tile whenever its state strip changes or appears,
+// and whenever anything else asks: none of that may cover the picture, not
+// even until the sink draws again.
+TEST_F(StreamSwitchTest, ARepaintOfAPlayingTileLeavesItsPicture)
+{
+    panel->Play(kCamera);
+    ASSERT_TRUE(Shows(IsYellow, 10000)) << ColourText(Centre());
+    ASSERT_TRUE(PumpUntil([&] { return panel->Tile().State() == TileState::Live; }, 3000));
+    for (int i = 0; i < 20; ++i) {
+        // Painted at once, and looked at before the panel's next turn.
+        panel->Refresh();
+        panel->Update();
+        ASSERT_TRUE(IsYellow(Centre())) << ScreenText() << " after repaint " << i;
+        Pump();
+    }
+}
+
 TEST_F(StreamSwitchTest, StopDuringASwitchEndsItAtOnce)
 {
     panel->Play(kCamera);
