@@ -306,7 +306,9 @@ void IPPanel::OnPaint(wxPaintEvent&)
     // for what the server may have lost. A new size brings a paint too (GTK
     // redraws a widget at every new allocation, smaller or larger), and
     // that is how the sink learns of it.
-    if (!(m_videoShown && PicturesShown())) {
+    // Pictures count from the sink, whether or not the playing colour was
+    // taken yet: a paint that comes first must not cover them either.
+    if (!PicturesShown()) {
         dc.SetBackground(wxBrush(GetBackgroundColour()));
         dc.Clear();
     }
