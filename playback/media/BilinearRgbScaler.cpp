@@ -6,7 +6,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #define PXW_HAVE_SSSE3_PATH 1
 #endif
 
@@ -89,6 +89,15 @@ bool HasSsse3()
 #endif
 }
 
+bool HasAvx2()
+{
+#ifdef PXW_HAVE_SSSE3_PATH
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 #ifdef PXW_HAVE_SSSE3_PATH
 
 // One source row per plane blended between its two source rows; the pad
@@ -136,86 +145,215 @@ __attribute__((target("ssse3"))) inline __m128i ToByte(__m128i sixteenths)
     return _mm_packus_epi16(value, value);
 }
 
-__attribute__((target("ssse3"))) void
-ScaleSsse3(const PlanarPicture& source, uint8_t* out, int outStride, int sourceWidth, int width,
-           int height, RgbLayout layout, const int16_t* coefficients,
-           const std::vector<BilinearRgbScaler::Block>& lumaBlocks,
-           const std::vector<BilinearRgbScaler::Block>& chromaBlocks,
-           const std::vector<BilinearRgbScaler::RowPair>& lumaRows,
-           const std::vector<BilinearRgbScaler::RowPair>& chromaRows, uint8_t* rowY, uint8_t* rowU,
-           uint8_t* rowV)
+// What one picture's scaling reads and writes.
+struct ScaleJob {
+    const PlanarPicture& source;
+    uint8_t* out;
+    int outStride, sourceWidth, width, height;
+    RgbLayout layout;
+    const int16_t* coefficients;
+    const std::vector<BilinearRgbScaler::Block>& lumaBlocks;
+    const std::vector<BilinearRgbScaler::Block>& chromaBlocks;
+    const std::vector<BilinearRgbScaler::RowPair>& lumaRows;
+    const std::vector<BilinearRgbScaler::RowPair>& chromaRows;
+    uint8_t *rowY, *rowU, *rowV;
+};
+
+using BlendFunction = void (*)(const uint8_t*, const uint8_t*, int, int, uint8_t*);
+
+// Blends the source rows output row `j` needs; neighbouring output rows
+// often share their chroma rows, which are then blended once.
+void PrepareRow(const ScaleJob& job, int j, int& chromaDone, BlendFunction blend)
 {
-    const int chromaWidth = (sourceWidth + 1) / 2;
-    const __m128i luma = _mm_set1_epi16(coefficients[0]);
-    const __m128i redV = _mm_set1_epi16(coefficients[1]);
-    const __m128i greenU = _mm_set1_epi16(coefficients[2]);
-    const __m128i greenV = _mm_set1_epi16(coefficients[3]);
-    const __m128i blueU = _mm_set1_epi16(coefficients[4]);
-    const __m128i black = _mm_set1_epi16(coefficients[5]);
+    const PlanarPicture& source = job.source;
+    const int chromaWidth = (job.sourceWidth + 1) / 2;
+    const BilinearRgbScaler::RowPair& lumaRow = job.lumaRows[static_cast<size_t>(j)];
+    blend(source.y + static_cast<std::ptrdiff_t>(lumaRow.first) * source.yStride,
+          source.y + static_cast<std::ptrdiff_t>(lumaRow.second) * source.yStride, lumaRow.weight,
+          job.sourceWidth, job.rowY);
+    const BilinearRgbScaler::RowPair& chromaRow = job.chromaRows[static_cast<size_t>(j)];
+    const int chromaKey = chromaRow.first * kWeightOne + chromaRow.weight;
+    if (chromaKey == chromaDone)
+        return;
+    blend(source.u + static_cast<std::ptrdiff_t>(chromaRow.first) * source.uStride,
+          source.u + static_cast<std::ptrdiff_t>(chromaRow.second) * source.uStride,
+          chromaRow.weight, chromaWidth, job.rowU);
+    blend(source.v + static_cast<std::ptrdiff_t>(chromaRow.first) * source.vStride,
+          source.v + static_cast<std::ptrdiff_t>(chromaRow.second) * source.vStride,
+          chromaRow.weight, chromaWidth, job.rowV);
+    chromaDone = chromaKey;
+}
+
+// The four channels in memory order, for either register width.
+template <typename Vector>
+void InLayout(RgbLayout layout, Vector red, Vector green, Vector blue, Vector opaque, Vector* c)
+{
+    switch (layout) {
+    case RgbLayout::Bgrx:
+        c[0] = blue, c[1] = green, c[2] = red, c[3] = opaque;
+        break;
+    case RgbLayout::Rgbx:
+        c[0] = red, c[1] = green, c[2] = blue, c[3] = opaque;
+        break;
+    case RgbLayout::Xrgb:
+        c[0] = opaque, c[1] = red, c[2] = green, c[3] = blue;
+        break;
+    default: // Xbgr
+        c[0] = opaque, c[1] = blue, c[2] = green, c[3] = red;
+        break;
+    }
+}
+
+// Output pixels 8 b .. 8 b + 7 of a line whose source rows are blended;
+// only those inside the line are stored.
+__attribute__((target("ssse3"))) void ConvertBlock(const ScaleJob& job, int b, uint8_t* line)
+{
+    const int16_t* k = job.coefficients;
     const __m128i grey = _mm_set1_epi16(128 * kWeightOne);
-    const __m128i opaque = _mm_set1_epi8(static_cast<char>(0xff));
-    const int blockCount = static_cast<int>(lumaBlocks.size());
+    const BilinearRgbScaler::Block& chroma = job.chromaBlocks[static_cast<size_t>(b)];
+    const __m128i y =
+        _mm_mulhrs_epi16(_mm_sub_epi16(Sample(job.rowY, job.lumaBlocks[static_cast<size_t>(b)]),
+                                       _mm_set1_epi16(k[5])),
+                         _mm_set1_epi16(k[0]));
+    const __m128i u = _mm_sub_epi16(Sample(job.rowU, chroma), grey);
+    const __m128i v = _mm_sub_epi16(Sample(job.rowV, chroma), grey);
+    const __m128i red = ToByte(_mm_adds_epi16(y, _mm_mulhrs_epi16(v, _mm_set1_epi16(k[1]))));
+    const __m128i green =
+        ToByte(_mm_subs_epi16(_mm_subs_epi16(y, _mm_mulhrs_epi16(u, _mm_set1_epi16(k[2]))),
+                              _mm_mulhrs_epi16(v, _mm_set1_epi16(k[3]))));
+    const __m128i blue = ToByte(_mm_adds_epi16(y, _mm_mulhrs_epi16(u, _mm_set1_epi16(k[4]))));
+    __m128i c[4];
+    InLayout(job.layout, red, green, blue, _mm_set1_epi8(static_cast<char>(0xff)), c);
+    const __m128i pairsLow = _mm_unpacklo_epi8(c[0], c[1]);
+    const __m128i pairsHigh = _mm_unpacklo_epi8(c[2], c[3]);
+    const __m128i pixels0 = _mm_unpacklo_epi16(pairsLow, pairsHigh);
+    const __m128i pixels1 = _mm_unpackhi_epi16(pairsLow, pairsHigh);
+    uint8_t* at = line + static_cast<std::ptrdiff_t>(b) * 32;
+    const int left = job.width - b * 8;
+    if (left >= 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), pixels1);
+    } else {
+        alignas(16) uint8_t tail[32];
+        _mm_store_si128(reinterpret_cast<__m128i*>(tail), pixels0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(tail + 16), pixels1);
+        std::memcpy(at, tail, static_cast<size_t>(left) * 4);
+    }
+}
+
+__attribute__((target("ssse3"))) void ScaleSsse3(const ScaleJob& job)
+{
+    const int blockCount = static_cast<int>(job.lumaBlocks.size());
     int chromaDone = -1;
-    for (int j = 0; j < height; ++j) {
-        const BilinearRgbScaler::RowPair& lumaRow = lumaRows[static_cast<size_t>(j)];
-        BlendRows(source.y + static_cast<std::ptrdiff_t>(lumaRow.first) * source.yStride,
-                  source.y + static_cast<std::ptrdiff_t>(lumaRow.second) * source.yStride,
-                  lumaRow.weight, sourceWidth, rowY);
-        // Neighbouring output rows often share their chroma rows.
-        const BilinearRgbScaler::RowPair& chromaRow = chromaRows[static_cast<size_t>(j)];
-        const int chromaKey = chromaRow.first * kWeightOne + chromaRow.weight;
-        if (chromaKey != chromaDone) {
-            BlendRows(source.u + static_cast<std::ptrdiff_t>(chromaRow.first) * source.uStride,
-                      source.u + static_cast<std::ptrdiff_t>(chromaRow.second) * source.uStride,
-                      chromaRow.weight, chromaWidth, rowU);
-            BlendRows(source.v + static_cast<std::ptrdiff_t>(chromaRow.first) * source.vStride,
-                      source.v + static_cast<std::ptrdiff_t>(chromaRow.second) * source.vStride,
-                      chromaRow.weight, chromaWidth, rowV);
-            chromaDone = chromaKey;
+    for (int j = 0; j < job.height; ++j) {
+        PrepareRow(job, j, chromaDone, BlendRows);
+        uint8_t* line = job.out + static_cast<std::ptrdiff_t>(j) * job.outStride;
+        for (int b = 0; b < blockCount; ++b)
+            ConvertBlock(job, b, line);
+    }
+}
+
+// The same with AVX2: thirty-two bytes of a row blended at a time, and two
+// blocks side by side, one in each half of the register (the byte shuffle
+// works within halves, which is what two blocks need).
+__attribute__((target("avx2"))) void BlendRowsAvx2(const uint8_t* upper, const uint8_t* lower,
+                                                   int weight, int count, uint8_t* out)
+{
+    if (weight == 0) {
+        std::memcpy(out, upper, static_cast<size_t>(count));
+    } else {
+        const __m256i weights =
+            _mm256_set1_epi16(static_cast<int16_t>((weight << 8) | (kWeightOne - weight)));
+        const __m256i half = _mm256_set1_epi16(kWeightOne / 2);
+        int k = 0;
+        for (; k + 32 <= count; k += 32) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + k));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + k));
+            // Within each half: its low bytes, then its high bytes, packed
+            // back in their order.
+            __m256i low = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), weights);
+            __m256i high = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), weights);
+            low = _mm256_srli_epi16(_mm256_add_epi16(low, half), 6);
+            high = _mm256_srli_epi16(_mm256_add_epi16(high, half), 6);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                                _mm256_packus_epi16(low, high));
         }
-        uint8_t* line = out + static_cast<std::ptrdiff_t>(j) * outStride;
-        for (int b = 0; b < blockCount; ++b) {
-            const __m128i y = _mm_mulhrs_epi16(
-                _mm_sub_epi16(Sample(rowY, lumaBlocks[static_cast<size_t>(b)]), black), luma);
-            const __m128i u =
-                _mm_sub_epi16(Sample(rowU, chromaBlocks[static_cast<size_t>(b)]), grey);
-            const __m128i v =
-                _mm_sub_epi16(Sample(rowV, chromaBlocks[static_cast<size_t>(b)]), grey);
-            const __m128i red = ToByte(_mm_adds_epi16(y, _mm_mulhrs_epi16(v, redV)));
-            const __m128i green = ToByte(_mm_subs_epi16(
-                _mm_subs_epi16(y, _mm_mulhrs_epi16(u, greenU)), _mm_mulhrs_epi16(v, greenV)));
-            const __m128i blue = ToByte(_mm_adds_epi16(y, _mm_mulhrs_epi16(u, blueU)));
-            __m128i first, second, third, fourth;
-            switch (layout) {
-            case RgbLayout::Bgrx:
-                first = blue, second = green, third = red, fourth = opaque;
-                break;
-            case RgbLayout::Rgbx:
-                first = red, second = green, third = blue, fourth = opaque;
-                break;
-            case RgbLayout::Xrgb:
-                first = opaque, second = red, third = green, fourth = blue;
-                break;
-            default: // Xbgr
-                first = opaque, second = blue, third = green, fourth = red;
-                break;
-            }
-            const __m128i pairsLow = _mm_unpacklo_epi8(first, second);
-            const __m128i pairsHigh = _mm_unpacklo_epi8(third, fourth);
-            const __m128i pixels0 = _mm_unpacklo_epi16(pairsLow, pairsHigh);
-            const __m128i pixels1 = _mm_unpackhi_epi16(pairsLow, pairsHigh);
+        for (; k < count; ++k)
+            out[k] = static_cast<uint8_t>(
+                (upper[k] * (kWeightOne - weight) + lower[k] * weight + kWeightOne / 2) >> 6);
+    }
+    std::memset(out + count, out[count - 1], kRowPad);
+}
+
+__attribute__((target("avx2"))) inline __m256i Halves(const void* low, const void* high)
+{
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(low))),
+        _mm_loadu_si128(static_cast<const __m128i*>(high)), 1);
+}
+
+__attribute__((target("avx2"))) inline __m256i
+Sample2(const uint8_t* row, const BilinearRgbScaler::Block& a, const BilinearRgbScaler::Block& b)
+{
+    return _mm256_maddubs_epi16(
+        _mm256_shuffle_epi8(Halves(row + a.base, row + b.base), Halves(a.pick, b.pick)),
+        Halves(a.weights, b.weights));
+}
+
+__attribute__((target("avx2"))) inline __m256i ToByte2(__m256i sixteenths)
+{
+    const __m256i value = _mm256_srai_epi16(_mm256_adds_epi16(sixteenths, _mm256_set1_epi16(8)), 4);
+    return _mm256_packus_epi16(value, value);
+}
+
+__attribute__((target("avx2"))) void ScaleAvx2(const ScaleJob& job)
+{
+    const int16_t* k = job.coefficients;
+    const __m256i luma = _mm256_set1_epi16(k[0]);
+    const __m256i redV = _mm256_set1_epi16(k[1]);
+    const __m256i greenU = _mm256_set1_epi16(k[2]);
+    const __m256i greenV = _mm256_set1_epi16(k[3]);
+    const __m256i blueU = _mm256_set1_epi16(k[4]);
+    const __m256i black = _mm256_set1_epi16(k[5]);
+    const __m256i grey = _mm256_set1_epi16(128 * kWeightOne);
+    const __m256i opaque = _mm256_set1_epi8(static_cast<char>(0xff));
+    const int blockCount = static_cast<int>(job.lumaBlocks.size());
+    // Pairs of blocks that lie wholly inside the line; the rest one by one.
+    const int pairedBlocks = (job.width / 16) * 2;
+    int chromaDone = -1;
+    for (int j = 0; j < job.height; ++j) {
+        PrepareRow(job, j, chromaDone, BlendRowsAvx2);
+        uint8_t* line = job.out + static_cast<std::ptrdiff_t>(j) * job.outStride;
+        for (int b = 0; b < pairedBlocks; b += 2) {
+            const auto& lumaA = job.lumaBlocks[static_cast<size_t>(b)];
+            const auto& lumaB = job.lumaBlocks[static_cast<size_t>(b) + 1];
+            const auto& chromaA = job.chromaBlocks[static_cast<size_t>(b)];
+            const auto& chromaB = job.chromaBlocks[static_cast<size_t>(b) + 1];
+            const __m256i y =
+                _mm256_mulhrs_epi16(_mm256_sub_epi16(Sample2(job.rowY, lumaA, lumaB), black), luma);
+            const __m256i u = _mm256_sub_epi16(Sample2(job.rowU, chromaA, chromaB), grey);
+            const __m256i v = _mm256_sub_epi16(Sample2(job.rowV, chromaA, chromaB), grey);
+            const __m256i red = ToByte2(_mm256_adds_epi16(y, _mm256_mulhrs_epi16(v, redV)));
+            const __m256i green =
+                ToByte2(_mm256_subs_epi16(_mm256_subs_epi16(y, _mm256_mulhrs_epi16(u, greenU)),
+                                          _mm256_mulhrs_epi16(v, greenV)));
+            const __m256i blue = ToByte2(_mm256_adds_epi16(y, _mm256_mulhrs_epi16(u, blueU)));
+            __m256i c[4];
+            InLayout(job.layout, red, green, blue, opaque, c);
+            // Each half holds one block's pixels 0-3 and 4-7; the halves of
+            // the two results put them back in line order.
+            const __m256i pairsLow = _mm256_unpacklo_epi8(c[0], c[1]);
+            const __m256i pairsHigh = _mm256_unpacklo_epi8(c[2], c[3]);
+            const __m256i pixels0 = _mm256_unpacklo_epi16(pairsLow, pairsHigh);
+            const __m256i pixels1 = _mm256_unpackhi_epi16(pairsLow, pairsHigh);
             uint8_t* at = line + static_cast<std::ptrdiff_t>(b) * 32;
-            const int left = width - b * 8;
-            if (left >= 8) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels0);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), pixels1);
-            } else {
-                alignas(16) uint8_t tail[32];
-                _mm_store_si128(reinterpret_cast<__m128i*>(tail), pixels0);
-                _mm_store_si128(reinterpret_cast<__m128i*>(tail + 16), pixels1);
-                std::memcpy(at, tail, static_cast<size_t>(left) * 4);
-            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
+                                _mm256_permute2x128_si256(pixels0, pixels1, 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 32),
+                                _mm256_permute2x128_si256(pixels0, pixels1, 0x31));
         }
+        for (int b = pairedBlocks; b < blockCount; ++b)
+            ConvertBlock(job, b, line);
     }
 }
 
@@ -224,9 +362,10 @@ ScaleSsse3(const PlanarPicture& source, uint8_t* out, int outStride, int sourceW
 } // namespace
 
 bool BilinearRgbScaler::Configure(int sourceWidth, int sourceHeight, int width, int height,
-                                  YuvMatrix matrix, bool fullRange, RgbLayout layout)
+                                  YuvMatrix matrix, bool fullRange, RgbLayout layout, Kernel kernel)
 {
     m_width = m_height = 0;
+    m_avx2 = kernel == Kernel::Best && HasAvx2();
     if (!HasSsse3() || sourceWidth < 2 || sourceHeight < 2 || width < 1 || height < 1)
         return false;
     // Vertically too, at most half: beyond, rows between the two blended
@@ -272,9 +411,13 @@ void BilinearRgbScaler::Scale(const PlanarPicture& source, uint8_t* out, int out
 #ifdef PXW_HAVE_SSSE3_PATH
     if (!Configured())
         return;
-    ScaleSsse3(source, out, outStride, m_sourceWidth, m_width, m_height, m_layout, m_coefficients,
-               m_lumaBlocks, m_chromaBlocks, m_lumaRows, m_chromaRows, m_rowY.data(), m_rowU.data(),
-               m_rowV.data());
+    const ScaleJob job{source,     out,          outStride,      m_sourceWidth, m_width,
+                       m_height,   m_layout,     m_coefficients, m_lumaBlocks,  m_chromaBlocks,
+                       m_lumaRows, m_chromaRows, m_rowY.data(),  m_rowU.data(), m_rowV.data()};
+    if (m_avx2)
+        ScaleAvx2(job);
+    else
+        ScaleSsse3(job);
 #else
     (void)source;
     (void)out;

@@ -6,9 +6,9 @@
 // over, 25 times a second each. libswscale's filter for that size pair
 // spends most of its time in an MMX vertical filter and a generic
 // horizontal one; here each row of source planes is blended once between
-// its two source rows, then eight output pixels at a time take their two
-// horizontal neighbours with one byte shuffle and one multiply-add, and go
-// straight to RGB in registers.
+// its two source rows, then eight output pixels at a time (sixteen with
+// AVX2) take their two horizontal neighbours with one byte shuffle and one
+// multiply-add, and go straight to RGB in registers.
 //
 // Bilinear is as good as an area filter as long as a picture shrinks by at
 // most half (every source pixel still weighs on an output pixel); beyond
@@ -37,11 +37,15 @@ struct PlanarPicture {
 
 class BilinearRgbScaler {
   public:
+    // AVX2 where the processor has it (twice the pixels an instruction),
+    // else SSSE3; tests ask for SSSE3 to check it on any machine.
+    enum class Kernel { Best, Ssse3 };
+
     // True when this machine and these sizes have the fast path; the
     // scaler is then ready for Scale. Chroma planes are half the size of
     // the luma plane, rounded up.
     bool Configure(int sourceWidth, int sourceHeight, int width, int height, YuvMatrix matrix,
-                   bool fullRange, RgbLayout layout);
+                   bool fullRange, RgbLayout layout, Kernel kernel = Kernel::Best);
     bool Configured() const { return m_width > 0; }
 
     // One picture of the configured source size into `out` (the configured
@@ -64,6 +68,7 @@ class BilinearRgbScaler {
     int m_sourceWidth = 0, m_sourceHeight = 0;
     int m_width = 0, m_height = 0;
     RgbLayout m_layout = RgbLayout::Bgrx;
+    bool m_avx2 = false;
     int16_t m_coefficients[6] = {}; // luma, red from V, green from U and V, blue from U, offset
     std::vector<Block> m_lumaBlocks, m_chromaBlocks;
     std::vector<RowPair> m_lumaRows, m_chromaRows;

@@ -134,10 +134,11 @@ Offsets OffsetsOf(RgbLayout layout)
 
 // Scales into a buffer with a guard after each row and returns the largest
 // difference from the reference; a guard byte written fails the test.
-double LargestError(const Planes& p, int w, int h, YuvMatrix matrix, bool full, RgbLayout layout)
+double LargestError(const Planes& p, int w, int h, YuvMatrix matrix, bool full, RgbLayout layout,
+                    BilinearRgbScaler::Kernel kernel)
 {
     BilinearRgbScaler scaler;
-    EXPECT_TRUE(scaler.Configure(p.width, p.height, w, h, matrix, full, layout));
+    EXPECT_TRUE(scaler.Configure(p.width, p.height, w, h, matrix, full, layout, kernel));
     const int stride = w * 4 + 8;
     std::vector<uint8_t> out(static_cast<size_t>(stride * h), 0xa5);
     scaler.Scale(p.Picture(), out.data(), stride);
@@ -179,8 +180,13 @@ TEST(BilinearRgbScaler, FollowsBilinearScalingAndTheColourMatrixAtEverySize)
                                  std::to_string(c.w) + "x" + std::to_string(c.h);
         // Blending each row before the horizontal step rounds once more
         // than the reference, and positions are sixty-fourths of a pixel.
-        EXPECT_LE(LargestError(Pattern(c.sw, c.sh), c.w, c.h, c.matrix, c.full, c.layout), 3.0)
-            << name;
+        // Both kernels: the machine's best and the SSSE3 one.
+        for (const auto kernel :
+             {BilinearRgbScaler::Kernel::Best, BilinearRgbScaler::Kernel::Ssse3})
+            EXPECT_LE(
+                LargestError(Pattern(c.sw, c.sh), c.w, c.h, c.matrix, c.full, c.layout, kernel),
+                3.0)
+                << name << (kernel == BilinearRgbScaler::Kernel::Ssse3 ? " (SSSE3)" : "");
     }
 }
 
