@@ -18,8 +18,8 @@
 //   single    one camera's main stream in one 1920x1200 tile
 //   wall      16 wall windows of 480x300 of cameras with a main and a
 //             sub-stream template: process CPU, pictures per tile per
-//             second, lag; ratio to the bare decodes (measured again just
-//             before the wall starts) and to the floor
+//             second, lag; ratio to the bare decodes and to the floor
+//             (both measured again just before the wall starts)
 //   maximise  one wall window maximised, then a 1x1 layout: time to the
 //             first picture of the main stream
 //   covered   a 4x4 wall of sub-streams fully covered by the main window vs
@@ -582,15 +582,17 @@ int main(int argc, char** argv)
         std::printf("\n== 16 wall windows of 480x300, main + sub-stream templates, main window "
                     "minimised\n");
         std::fflush(stdout);
-        // The bare decodes once more, just before: the load of a shared
+        // The references once more, just before: the load of a shared
         // machine changes over the minutes since the first measurement,
-        // and the ratio is to a reference of the same moment.
+        // and the ratios are to references of the same moment.
         ClearWall(trace);
-        double bareRate = 0;
+        double floorRate = 0, bareRate = 0;
+        const double floorNow = PipelinesCpu(std::vector<std::string>(16, floorOf(subMp4)),
+                                             seconds(2), seconds(8), &floorRate);
         const double bareNow = PipelinesCpu(bare, seconds(4), seconds(8), &bareRate);
-        std::printf("    16 bare RTSP decodes of the sub-streams again, just before: %.3f  (%.1f "
-                    "pictures/s each; load average %s)\n",
-                    bareNow, bareRate, LoadAverage().c_str());
+        std::printf("    again, just before: 16 x sub clip floor %.3f, 16 bare RTSP decodes of the "
+                    "sub-streams %.3f  (%.1f pictures/s each; load average %s)\n",
+                    floorNow, bareNow, bareRate, LoadAverage().c_str());
         AddWall(trace, kLayout4x4, screen);
         const auto start = Clock::now();
         RunLoop(milliseconds(15000), AllLive);
@@ -600,10 +602,10 @@ int main(int argc, char** argv)
         const WallSample sample = MeasureWall(trace, seconds(10));
         PrintCpu("CPU", sample);
         std::printf("    ratio to 16 bare sub decodes %.2f (target <= 1.5; %.2f to the first "
-                    "measurement); to the floor of 16 sub decodes %.2f (target <= 1.25); to 16 x "
-                    "main floor %.2f\n",
-                    sample.cpu / bareNow, sample.cpu / f.bareSub16, sample.cpu / f.floorSub16,
-                    sample.cpu / (16 * f.floorMain1));
+                    "measurement); to the floor of 16 sub decodes %.2f (target <= 1.25; %.2f to "
+                    "the first measurement); to 16 x main floor %.2f\n",
+                    sample.cpu / bareNow, sample.cpu / f.bareSub16, sample.cpu / floorNow,
+                    sample.cpu / f.floorSub16, sample.cpu / (16 * f.floorMain1));
         PrintTiles(sample);
         PrintTileTable(sample);
         std::fflush(stdout);
