@@ -184,9 +184,30 @@ void PrepareRow(const ScaleJob& job, int j, int& chromaDone, BlendFunction blend
     chromaDone = chromaKey;
 }
 
-// The four channels in memory order, for either register width.
-template <typename Vector>
-void InLayout(RgbLayout layout, Vector red, Vector green, Vector blue, Vector opaque, Vector* c)
+// The four channels in memory order. One function for each register width,
+// each compiled for its instruction set: a vector argument must not cross
+// into code built without it, where it would be passed differently.
+__attribute__((target("ssse3"))) inline void InLayout(RgbLayout layout, __m128i red, __m128i green,
+                                                      __m128i blue, __m128i opaque, __m128i* c)
+{
+    switch (layout) {
+    case RgbLayout::Bgrx:
+        c[0] = blue, c[1] = green, c[2] = red, c[3] = opaque;
+        break;
+    case RgbLayout::Rgbx:
+        c[0] = red, c[1] = green, c[2] = blue, c[3] = opaque;
+        break;
+    case RgbLayout::Xrgb:
+        c[0] = opaque, c[1] = red, c[2] = green, c[3] = blue;
+        break;
+    default: // Xbgr
+        c[0] = opaque, c[1] = blue, c[2] = green, c[3] = red;
+        break;
+    }
+}
+
+__attribute__((target("avx2"))) inline void InLayout(RgbLayout layout, __m256i red, __m256i green,
+                                                     __m256i blue, __m256i opaque, __m256i* c)
 {
     switch (layout) {
     case RgbLayout::Bgrx:
