@@ -75,6 +75,26 @@ bool Blocks(int source, int count, std::vector<BilinearRgbScaler::Block>& blocks
     return true;
 }
 
+// Blocks 2k and 2k + 1 as pair k, for the pairs of blocks that lie wholly
+// inside a line of `count` pixels.
+std::vector<BilinearRgbScaler::BlockPair> Pairs(const std::vector<BilinearRgbScaler::Block>& blocks,
+                                                int count)
+{
+    std::vector<BilinearRgbScaler::BlockPair> pairs(static_cast<size_t>(count / 16));
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        const BilinearRgbScaler::Block& low = blocks[2 * k];
+        const BilinearRgbScaler::Block& high = blocks[2 * k + 1];
+        BilinearRgbScaler::BlockPair& pair = pairs[k];
+        std::memcpy(pair.pick, low.pick, sizeof low.pick);
+        std::memcpy(pair.pick + 16, high.pick, sizeof high.pick);
+        std::memcpy(pair.weights, low.weights, sizeof low.weights);
+        std::memcpy(pair.weights + 16, high.weights, sizeof high.weights);
+        pair.baseLow = low.base;
+        pair.baseHigh = high.base;
+    }
+    return pairs;
+}
+
 int16_t Q15(double value)
 {
     return static_cast<int16_t>(std::lround(value * 32768.0));
@@ -154,6 +174,8 @@ struct ScaleJob {
     const int16_t* coefficients;
     const std::vector<BilinearRgbScaler::Block>& lumaBlocks;
     const std::vector<BilinearRgbScaler::Block>& chromaBlocks;
+    const std::vector<BilinearRgbScaler::BlockPair>& lumaPairs;
+    const std::vector<BilinearRgbScaler::BlockPair>& chromaPairs;
     const std::vector<BilinearRgbScaler::RowPair>& lumaRows;
     const std::vector<BilinearRgbScaler::RowPair>& chromaRows;
     uint8_t *rowY, *rowU, *rowV;
@@ -313,12 +335,18 @@ __attribute__((target("avx2"))) inline __m256i Halves(const void* low, const voi
         _mm_loadu_si128(static_cast<const __m128i*>(high)), 1);
 }
 
+// Sixteen output pixels of a blended row, a block in each half: 64 times
+// their value. The pair's shuffle and weights serve every plane it is for.
 __attribute__((target("avx2"))) inline __m256i
-Sample2(const uint8_t* row, const BilinearRgbScaler::Block& a, const BilinearRgbScaler::Block& b)
+Sample2(const uint8_t* row, const BilinearRgbScaler::BlockPair& pair, __m256i pick, __m256i weights)
 {
     return _mm256_maddubs_epi16(
-        _mm256_shuffle_epi8(Halves(row + a.base, row + b.base), Halves(a.pick, b.pick)),
-        Halves(a.weights, b.weights));
+        _mm256_shuffle_epi8(Halves(row + pair.baseLow, row + pair.baseHigh), pick), weights);
+}
+
+__attribute__((target("avx2"))) inline __m256i Load(const void* at)
+{
+    return _mm256_load_si256(static_cast<const __m256i*>(at));
 }
 
 __attribute__((target("avx2"))) inline __m256i ToByte2(__m256i sixteenths)
@@ -340,20 +368,25 @@ __attribute__((target("avx2"))) void ScaleAvx2(const ScaleJob& job)
     const __m256i opaque = _mm256_set1_epi8(static_cast<char>(0xff));
     const int blockCount = static_cast<int>(job.lumaBlocks.size());
     // Pairs of blocks that lie wholly inside the line; the rest one by one.
-    const int pairedBlocks = (job.width / 16) * 2;
+    const int pairedBlocks = static_cast<int>(job.lumaPairs.size()) * 2;
     int chromaDone = -1;
     for (int j = 0; j < job.height; ++j) {
         PrepareRow(job, j, chromaDone, BlendRowsAvx2);
         uint8_t* line = job.out + static_cast<std::ptrdiff_t>(j) * job.outStride;
         for (int b = 0; b < pairedBlocks; b += 2) {
-            const auto& lumaA = job.lumaBlocks[static_cast<size_t>(b)];
-            const auto& lumaB = job.lumaBlocks[static_cast<size_t>(b) + 1];
-            const auto& chromaA = job.chromaBlocks[static_cast<size_t>(b)];
-            const auto& chromaB = job.chromaBlocks[static_cast<size_t>(b) + 1];
-            const __m256i y =
-                _mm256_mulhrs_epi16(_mm256_sub_epi16(Sample2(job.rowY, lumaA, lumaB), black), luma);
-            const __m256i u = _mm256_sub_epi16(Sample2(job.rowU, chromaA, chromaB), grey);
-            const __m256i v = _mm256_sub_epi16(Sample2(job.rowV, chromaA, chromaB), grey);
+            const auto& lumaPair = job.lumaPairs[static_cast<size_t>(b / 2)];
+            const auto& chromaPair = job.chromaPairs[static_cast<size_t>(b / 2)];
+            const __m256i y = _mm256_mulhrs_epi16(
+                _mm256_sub_epi16(
+                    Sample2(job.rowY, lumaPair, Load(lumaPair.pick), Load(lumaPair.weights)),
+                    black),
+                luma);
+            const __m256i chromaPick = Load(chromaPair.pick);
+            const __m256i chromaWeights = Load(chromaPair.weights);
+            const __m256i u =
+                _mm256_sub_epi16(Sample2(job.rowU, chromaPair, chromaPick, chromaWeights), grey);
+            const __m256i v =
+                _mm256_sub_epi16(Sample2(job.rowV, chromaPair, chromaPick, chromaWeights), grey);
             const __m256i red = ToByte2(_mm256_adds_epi16(y, _mm256_mulhrs_epi16(v, redV)));
             const __m256i green =
                 ToByte2(_mm256_subs_epi16(_mm256_subs_epi16(y, _mm256_mulhrs_epi16(u, greenU)),
@@ -397,6 +430,12 @@ bool BilinearRgbScaler::Configure(int sourceWidth, int sourceHeight, int width, 
     const int chromaHeight = (sourceHeight + 1) / 2;
     if (!Blocks(sourceWidth, width, m_lumaBlocks) || !Blocks(chromaWidth, width, m_chromaBlocks))
         return false;
+    m_lumaPairs.clear();
+    m_chromaPairs.clear();
+    if (m_avx2) {
+        m_lumaPairs = Pairs(m_lumaBlocks, width);
+        m_chromaPairs = Pairs(m_chromaBlocks, width);
+    }
     m_lumaRows = RowPairs(sourceHeight, height);
     m_chromaRows = RowPairs(chromaHeight, height);
 
@@ -432,9 +471,10 @@ void BilinearRgbScaler::Scale(const PlanarPicture& source, uint8_t* out, int out
 #ifdef PXW_HAVE_SSSE3_PATH
     if (!Configured())
         return;
-    const ScaleJob job{source,     out,          outStride,      m_sourceWidth, m_width,
-                       m_height,   m_layout,     m_coefficients, m_lumaBlocks,  m_chromaBlocks,
-                       m_lumaRows, m_chromaRows, m_rowY.data(),  m_rowU.data(), m_rowV.data()};
+    const ScaleJob job{source,        out,           outStride,      m_sourceWidth, m_width,
+                       m_height,      m_layout,      m_coefficients, m_lumaBlocks,  m_chromaBlocks,
+                       m_lumaPairs,   m_chromaPairs, m_lumaRows,     m_chromaRows,  m_rowY.data(),
+                       m_rowU.data(), m_rowV.data()};
     if (m_avx2)
         ScaleAvx2(job);
     else

@@ -58,6 +58,13 @@ class BilinearRgbScaler {
         uint8_t pick[16];   // byte pairs: left and right neighbour of each
         int8_t weights[16]; // their weights, pairs summing to 64
     };
+    // Two neighbouring blocks side by side, for a kernel whose registers
+    // hold both: their shuffles and weights ready to load at once.
+    struct alignas(32) BlockPair {
+        uint8_t pick[32];
+        int8_t weights[32];
+        int baseLow, baseHigh;
+    };
     // The two source rows of an output row and the lower one's weight.
     struct RowPair {
         int first, second;
@@ -71,6 +78,8 @@ class BilinearRgbScaler {
     bool m_avx2 = false;
     int16_t m_coefficients[6] = {}; // luma, red from V, green from U and V, blue from U, offset
     std::vector<Block> m_lumaBlocks, m_chromaBlocks;
+    std::vector<BlockPair> m_lumaPairs, m_chromaPairs; // AVX2: the blocks wholly inside a line
+
     std::vector<RowPair> m_lumaRows, m_chromaRows;
     // A blended source row per plane, with room for the last block's reads.
     std::vector<uint8_t> m_rowY, m_rowU, m_rowV;
