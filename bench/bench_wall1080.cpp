@@ -14,7 +14,11 @@
 //   substream 16 wall windows of 480x300 (4x4 on 1920x1200) with the
 //             sub-stream as each camera's only stream: what the wall costs
 //             once small tiles choose the sub-stream, without any switching
-//             (and a check of the figures on a wall that keeps up)
+//             (and a check of the figures on a wall that keeps up); the
+//             floor and the bare decodes are measured again just after, and
+//             the ratios are to the mean of before and after (a shared
+//             machine's load drifts, and one eight-second window of either
+//             reference is off by up to a tenth)
 //   single    one camera's main stream in one 1920x1200 tile
 //   wall      16 wall windows of 480x300 of cameras with a main and a
 //             sub-stream template: process CPU, pictures per tile per
@@ -555,10 +559,22 @@ int main(int argc, char** argv)
         RunLoop(milliseconds(4000));
         const WallSample sample = MeasureWall(trace, seconds(10));
         PrintCpu("CPU", sample);
-        std::printf("    ratio to 16 bare sub decodes %.2f (target <= 1.5); to the floor of 16 "
-                    "sub decodes %.2f (target <= 1.25)\n",
-                    sample.cpu / f.bareSub16, sample.cpu / f.floorSub16);
         PrintTiles(sample);
+        ClearWall(trace);
+        double floorRate = 0, bareRate = 0;
+        const double floorAfter = PipelinesCpu(std::vector<std::string>(16, floorOf(subMp4)),
+                                               seconds(2), seconds(8), &floorRate);
+        const double bareAfter = PipelinesCpu(bare, seconds(4), seconds(8), &bareRate);
+        std::printf("    again, just after: 16 x sub clip floor %.3f, 16 bare RTSP decodes of the "
+                    "sub-streams %.3f  (%.1f pictures/s each; load average %s)\n",
+                    floorAfter, bareAfter, bareRate, LoadAverage().c_str());
+        const double floorMean = (f.floorSub16 + floorAfter) / 2;
+        const double bareMean = (f.bareSub16 + bareAfter) / 2;
+        std::printf("    ratio to 16 bare sub decodes %.2f (target <= 1.5; %.2f to the one before, "
+                    "%.2f to the one after); to the floor of 16 sub decodes %.2f (target <= 1.25; "
+                    "%.2f to the one before, %.2f to the one after)\n",
+                    sample.cpu / bareMean, sample.cpu / f.bareSub16, sample.cpu / bareAfter,
+                    sample.cpu / floorMean, sample.cpu / f.floorSub16, sample.cpu / floorAfter);
         std::fflush(stdout);
     }
 
