@@ -102,7 +102,7 @@ struct PictureScaler {
     // transform_frame), freed when the element stops or goes.
     SwsContext* context;
     // The fast path for the pictures most tiles show (4:2:0 to 32-bit
-    // RGB, shrunk by at most half or grown), used while `fast` is set.
+    // RGB, see BilinearRgbScaler::Configure), used while `fast` is set.
     std::unique_ptr<media::BilinearRgbScaler> bilinear;
     bool fast;
 };

@@ -5,11 +5,13 @@
 namespace gstx {
 
 // "pxwpicturescaler": scales a decoded picture to the size its sink asks for
-// and converts it to the sink's RGB layout in one pass. 4:2:0 pictures that
-// shrink by at most half or grow, in BT.601 or BT.709, go through
+// and converts it to the sink's RGB layout in one pass. 4:2:0 pictures in
+// BT.601 or BT.709 that grow, shrink by at most half, or shrink further to
+// where halving them leaves them 1.25 to 2 times the asked size, go through
 // media::BilinearRgbScaler (SSSE3, AVX2 where the processor has it): for a
 // sub-stream shrunk to a wall tile it costs less than half of libswscale,
-// and is as sharp there. Everything else goes through libswscale's area
+// for a 1080p main stream in a 480x300 tile a fifth, and it is as sharp
+// there. Everything else goes through libswscale's area
 // filter (each output pixel the average of the source pixels it covers
 // when shrinking, so fine detail does not alias; bilinear when growing)
 // and its SIMD colour conversion. On a wall of many small tiles scaling and

@@ -1,9 +1,12 @@
 #include "playback/media/BilinearRgbScaler.h"
 
+#include "playback/media/PlaneHalving.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -21,6 +24,9 @@ constexpr int kWeightOne = 64;
 // Each row buffer reaches this far past its last pixel, a copy of it: the
 // last block reads sixteen bytes from its base.
 constexpr int kRowPad = 32;
+// Halving steps before the bilinear pass, at most: down to an eighth on
+// each axis (a 4K picture in a 480x270 tile).
+constexpr size_t kMaxHalvings = 3;
 
 // The source position of output pixel `i` of `count` on a line of `source`
 // pixels, centres aligned, as a pixel and the weight of the next one.
@@ -422,6 +428,40 @@ bool BilinearRgbScaler::Configure(int sourceWidth, int sourceHeight, int width, 
     m_avx2 = kernel == Kernel::Best && HasAvx2();
     if (!HasSsse3() || sourceWidth < 2 || sourceHeight < 2 || width < 1 || height < 1)
         return false;
+    m_halved.clear();
+    m_inputWidth = sourceWidth;
+    m_inputHeight = sourceHeight;
+    while (m_halved.size() < kMaxHalvings &&
+           (width * 2 < sourceWidth || height * 2 < sourceHeight)) {
+        HalvedPicture half;
+        half.across = width * 2 < sourceWidth;
+        half.down = height * 2 < sourceHeight;
+        if (half.across)
+            sourceWidth = HalvedSize(sourceWidth);
+        if (half.down)
+            sourceHeight = HalvedSize(sourceHeight);
+        half.width = sourceWidth;
+        half.height = sourceHeight;
+        half.y.resize(static_cast<size_t>(sourceWidth) * static_cast<size_t>(sourceHeight));
+        const size_t chroma = static_cast<size_t>(HalvedSize(sourceWidth)) *
+                              static_cast<size_t>(HalvedSize(sourceHeight));
+        half.u.resize(chroma);
+        half.v.resize(chroma);
+        m_halved.push_back(std::move(half));
+    }
+    // A halved side that ends up barely larger than the output would be
+    // resampled nearly one to one, where bilinear weighs neighbours by a
+    // phase that drifts along the line: fine detail beats into moire that
+    // an area filter does not show. Halving takes a side past twice the
+    // output only to between one and two times it; below 1.25 the general
+    // scaler does better.
+    const auto halved = [&](bool HalvedPicture::*axis) {
+        return std::any_of(m_halved.begin(), m_halved.end(),
+                           [axis](const HalvedPicture& half) { return half.*axis; });
+    };
+    if ((halved(&HalvedPicture::across) && sourceWidth * 4 < width * 5) ||
+        (halved(&HalvedPicture::down) && sourceHeight * 4 < height * 5))
+        return false;
     // Vertically too, at most half: beyond, rows between the two blended
     // would weigh nothing.
     if (height * 2 < sourceHeight)
@@ -471,7 +511,22 @@ void BilinearRgbScaler::Scale(const PlanarPicture& source, uint8_t* out, int out
 #ifdef PXW_HAVE_SSSE3_PATH
     if (!Configured())
         return;
-    const ScaleJob job{source,        out,           outStride,      m_sourceWidth, m_width,
+    PlanarPicture picture = source;
+    int pictureWidth = m_inputWidth, pictureHeight = m_inputHeight;
+    for (HalvedPicture& half : m_halved) {
+        const int chromaWidth = HalvedSize(half.width);
+        HalvePlane(picture.y, picture.yStride, pictureWidth, pictureHeight, half.across, half.down,
+                   half.y.data(), half.width);
+        HalvePlane(picture.u, picture.uStride, HalvedSize(pictureWidth), HalvedSize(pictureHeight),
+                   half.across, half.down, half.u.data(), chromaWidth);
+        HalvePlane(picture.v, picture.vStride, HalvedSize(pictureWidth), HalvedSize(pictureHeight),
+                   half.across, half.down, half.v.data(), chromaWidth);
+        picture = {half.y.data(), half.u.data(), half.v.data(),
+                   half.width,    chromaWidth,   chromaWidth};
+        pictureWidth = half.width;
+        pictureHeight = half.height;
+    }
+    const ScaleJob job{picture,       out,           outStride,      m_sourceWidth, m_width,
                        m_height,      m_layout,      m_coefficients, m_lumaBlocks,  m_chromaBlocks,
                        m_lumaPairs,   m_chromaPairs, m_lumaRows,     m_chromaRows,  m_rowY.data(),
                        m_rowU.data(), m_rowV.data()};

@@ -11,9 +11,13 @@
 // multiply-add, and go straight to RGB in registers.
 //
 // Bilinear is as good as an area filter as long as a picture shrinks by at
-// most half (every source pixel still weighs on an output pixel); beyond
-// that, and for other layouts, matrices or machines without SSSE3,
-// Configure says no and the caller keeps its general scaler.
+// most half (every source pixel still weighs on an output pixel). A picture
+// that shrinks by more than half (a 1080p main stream in a wall tile)
+// is first halved on each axis that needs it, each output sample the mean
+// of the samples it covers, up to three times, as long as that leaves the
+// side at least 1.25 times the output's. Beyond that, other layouts,
+// matrices and machines without SSSE3: Configure says no and the caller
+// keeps its general scaler.
 
 #include <cstdint>
 #include <vector>
@@ -72,7 +76,16 @@ class BilinearRgbScaler {
     };
 
   private:
-    int m_sourceWidth = 0, m_sourceHeight = 0;
+    // A picture of the configured source size, halved once per step before
+    // the bilinear pass; each step's planes, rows as wide as the plane.
+    struct HalvedPicture {
+        bool across = false, down = false; // what this step halves
+        int width = 0, height = 0;
+        std::vector<uint8_t> y, u, v;
+    };
+    std::vector<HalvedPicture> m_halved;
+    int m_inputWidth = 0, m_inputHeight = 0;   // as configured
+    int m_sourceWidth = 0, m_sourceHeight = 0; // what the bilinear pass reads
     int m_width = 0, m_height = 0;
     RgbLayout m_layout = RgbLayout::Bgrx;
     bool m_avx2 = false;

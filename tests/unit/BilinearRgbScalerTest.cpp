@@ -1,8 +1,9 @@
 // The wall's fast scaler against a plain floating-point bilinear scaler and
 // colour conversion: every pixel of a patterned picture, for the sizes a
 // wall meets (shrinking to a tile, growing to a monitor, odd widths whose
-// last pixels come from a partial block), each channel order, and the
-// colours a camera's test pattern shows.
+// last pixels come from a partial block, a main stream in a tile, which is
+// halved first), each channel order, and the colours a camera's test
+// pattern shows.
 
 #include <gtest/gtest.h>
 
@@ -44,20 +45,23 @@ struct Planes {
 // Smooth waves of different periods in each plane: a pixel taken from the
 // wrong place is tens of levels off, while the reference's exact positions
 // and the scaler's sixty-fourths of a pixel differ by a fraction of one.
-Planes Pattern(int w, int h)
+// `stretch` times longer waves for a picture that is halved `stretch` / 2
+// times first, so that the bilinear step meets the same waves.
+Planes Pattern(int w, int h, int stretch = 1)
 {
     Planes p(w, h);
+    const double x = 1.0 / stretch;
     const auto level = [](double value) { return static_cast<uint8_t>(std::lround(value)); };
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i)
             p.y[static_cast<size_t>(j * p.yStride + i)] =
-                level(126 + 90 * std::sin(i * 0.3) * std::cos(j * 0.2));
+                level(126 + 90 * std::sin(i * 0.3 * x) * std::cos(j * 0.2 * x));
     for (int j = 0; j < (h + 1) / 2; ++j)
         for (int i = 0; i < (w + 1) / 2; ++i) {
             p.u[static_cast<size_t>(j * p.chromaStride + i)] =
-                level(128 + 100 * std::sin(i * 0.17 + j * 0.05));
+                level(128 + 100 * std::sin((i * 0.17 + j * 0.05) * x));
             p.v[static_cast<size_t>(j * p.chromaStride + i)] =
-                level(128 + 100 * std::cos(j * 0.23 - i * 0.07));
+                level(128 + 100 * std::cos((j * 0.23 - i * 0.07) * x));
         }
     return p;
 }
@@ -71,8 +75,46 @@ Planes Solid(int w, int h, uint8_t y, uint8_t u, uint8_t v)
     return p;
 }
 
+// A plane in floating point, rows as wide as the plane.
+struct Plane {
+    int width = 0, height = 0;
+    std::vector<double> samples;
+};
+
+Plane PlaneOf(const std::vector<uint8_t>& bytes, int stride, int w, int h)
+{
+    Plane plane{w, h, {}};
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            plane.samples.push_back(bytes[static_cast<size_t>(j * stride + i)]);
+    return plane;
+}
+
+// Halved across, down or both: the mean of the samples each output sample
+// covers, rounded to a whole level (halves up) as a halved plane keeps it;
+// the last column and row repeated.
+Plane Halved(const Plane& p, bool across, bool down)
+{
+    const int dx = across ? 2 : 1, dy = down ? 2 : 1;
+    Plane half{(p.width + dx - 1) / dx, (p.height + dy - 1) / dy, {}};
+    const auto at = [&](int i, int j) {
+        return p.samples[static_cast<size_t>(std::min(j, p.height - 1) * p.width +
+                                             std::min(i, p.width - 1))];
+    };
+    for (int j = 0; j < half.height; ++j)
+        for (int i = 0; i < half.width; ++i) {
+            double sum = 0;
+            for (int b = 0; b < dy; ++b)
+                for (int a = 0; a < dx; ++a)
+                    sum += at(dx * i + a, dy * j + b);
+            half.samples.push_back(std::floor(sum / (dx * dy) + 0.5));
+        }
+    return half;
+}
+
 // Bilinear at centre-aligned positions, clamped at the edges.
-double Sample(const std::vector<uint8_t>& plane, int stride, int w, int h, double x, double y)
+template <class Value>
+double Sample(const std::vector<Value>& plane, int stride, int w, int h, double x, double y)
 {
     x = std::clamp(x, 0.0, w - 1.0);
     y = std::clamp(y, 0.0, h - 1.0);
@@ -102,17 +144,33 @@ Rgb ToRgb(double y, double u, double v, YuvMatrix matrix, bool full)
             clamp(yy + 2 * (1 - kb) * cb)};
 }
 
-Rgb Expected(const Planes& p, int w, int h, int i, int j, YuvMatrix matrix, bool full)
-{
-    const int cw = (p.width + 1) / 2, ch = (p.height + 1) / 2;
-    const double y = Sample(p.y, p.yStride, p.width, p.height, (i + 0.5) * p.width / w - 0.5,
-                            (j + 0.5) * p.height / h - 0.5);
-    const double u =
-        Sample(p.u, p.chromaStride, cw, ch, (i + 0.5) * cw / w - 0.5, (j + 0.5) * ch / h - 0.5);
-    const double v =
-        Sample(p.v, p.chromaStride, cw, ch, (i + 0.5) * cw / w - 0.5, (j + 0.5) * ch / h - 0.5);
-    return ToRgb(y, u, v, matrix, full);
-}
+// The picture the bilinear step reads for a `w` x `h` output: the source,
+// halved on each axis while it is more than twice the output on that axis.
+struct Reference {
+    Plane y, u, v;
+
+    Reference(const Planes& p, int w, int h)
+        : y(PlaneOf(p.y, p.yStride, p.width, p.height)),
+          u(PlaneOf(p.u, p.chromaStride, (p.width + 1) / 2, (p.height + 1) / 2)),
+          v(PlaneOf(p.v, p.chromaStride, (p.width + 1) / 2, (p.height + 1) / 2))
+    {
+        while (2 * w < y.width || 2 * h < y.height) {
+            const bool across = 2 * w < y.width, down = 2 * h < y.height;
+            y = Halved(y, across, down);
+            u = Halved(u, across, down);
+            v = Halved(v, across, down);
+        }
+    }
+    double At(const Plane& plane, int w, int h, int i, int j) const
+    {
+        return Sample(plane.samples, plane.width, plane.width, plane.height,
+                      (i + 0.5) * plane.width / w - 0.5, (j + 0.5) * plane.height / h - 0.5);
+    }
+    Rgb Expected(int w, int h, int i, int j, YuvMatrix matrix, bool full) const
+    {
+        return ToRgb(At(y, w, h, i, j), At(u, w, h, i, j), At(v, w, h, i, j), matrix, full);
+    }
+};
 
 // Channel offsets of red, green, blue and the fourth byte in a pixel.
 struct Offsets {
@@ -143,6 +201,7 @@ double LargestError(const Planes& p, int w, int h, YuvMatrix matrix, bool full, 
     std::vector<uint8_t> out(static_cast<size_t>(stride * h), 0xa5);
     scaler.Scale(p.Picture(), out.data(), stride);
     const Offsets o = OffsetsOf(layout);
+    const Reference reference(p, w, h);
     double worst = 0;
     for (int j = 0; j < h; ++j) {
         const uint8_t* row = out.data() + j * stride;
@@ -150,7 +209,7 @@ double LargestError(const Planes& p, int w, int h, YuvMatrix matrix, bool full, 
             EXPECT_EQ(row[g], 0xa5) << "row " << j << " written past its end";
         for (int i = 0; i < w; ++i) {
             const uint8_t* px = row + i * 4;
-            const Rgb e = Expected(p, w, h, i, j, matrix, full);
+            const Rgb e = reference.Expected(w, h, i, j, matrix, full);
             worst = std::max(
                 {worst, std::abs(px[o.r] - e.r), std::abs(px[o.g] - e.g), std::abs(px[o.b] - e.b)});
             EXPECT_EQ(px[o.x], 255);
@@ -174,18 +233,30 @@ TEST(BilinearRgbScaler, FollowsBilinearScalingAndTheColourMatrixAtEverySize)
         {64, 64, 32, 32, YuvMatrix::Bt601, false, RgbLayout::Xbgr},         // exactly half
         {17, 9, 13, 7, YuvMatrix::Bt709, true, RgbLayout::Bgrx},            // odd, partial blocks
         {6, 4, 5, 3, YuvMatrix::Bt601, false, RgbLayout::Bgrx},             // narrower than a block
+        {1920, 1080, 480, 300, YuvMatrix::Bt709, false, RgbLayout::Bgrx},   // main stream in a tile
+        {1920, 1080, 240, 150, YuvMatrix::Bt709, false, RgbLayout::Bgrx},   // halved twice
+        {1279, 719, 250, 140, YuvMatrix::Bt601, true, RgbLayout::Rgbx},     // odd, halved twice
+        {103, 57, 20, 11, YuvMatrix::Bt601, false, RgbLayout::Bgrx},        // odd, halved twice
+        {1920, 1080, 640, 400, YuvMatrix::Bt709, false,
+         RgbLayout::Bgrx}, // 1.5 and 1.35 after halving
+        {640, 360, 240, 300, YuvMatrix::Bt601, false, RgbLayout::Bgrx}, // across only
+        {641, 361, 480, 140, YuvMatrix::Bt601, false, RgbLayout::Bgrx}, // down only, odd
     };
     for (const Case& c : cases) {
         const std::string name = std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " +
                                  std::to_string(c.w) + "x" + std::to_string(c.h);
+        int stretch = 1;
+        while (2 * c.w * stretch < c.sw || 2 * c.h * stretch < c.sh)
+            stretch *= 2;
         // Blending each row before the horizontal step rounds once more
-        // than the reference, and positions are sixty-fourths of a pixel.
-        // Both kernels: the machine's best and the SSSE3 one.
+        // than the reference, and so does each halving; positions are
+        // sixty-fourths of a pixel. Both kernels: the machine's best and
+        // the SSSE3 one.
         for (const auto kernel :
              {BilinearRgbScaler::Kernel::Best, BilinearRgbScaler::Kernel::Ssse3})
-            EXPECT_LE(
-                LargestError(Pattern(c.sw, c.sh), c.w, c.h, c.matrix, c.full, c.layout, kernel),
-                3.0)
+            EXPECT_LE(LargestError(Pattern(c.sw, c.sh, stretch), c.w, c.h, c.matrix, c.full,
+                                   c.layout, kernel),
+                      3.0)
                 << name << (kernel == BilinearRgbScaler::Kernel::Ssse3 ? " (SSSE3)" : "");
     }
 }
@@ -214,14 +285,19 @@ TEST(BilinearRgbScaler, TestPatternColoursComeOutAsTheyAre)
     }
 }
 
-TEST(BilinearRgbScaler, RefusesToShrinkByMoreThanHalf)
+// No fast path beyond an eighth on either axis, nor where halving would
+// leave a side barely larger than the output (1920 to 478 halves to 480).
+TEST(BilinearRgbScaler, RefusesToShrinkBeyondAnEighthOrToJustBelowAHalvedSide)
 {
     BilinearRgbScaler scaler;
+    EXPECT_FALSE(scaler.Configure(1920, 1080, 478, 298, YuvMatrix::Bt601, false, RgbLayout::Bgrx));
+    EXPECT_FALSE(scaler.Configure(1920, 1080, 220, 170, YuvMatrix::Bt601, false, RgbLayout::Bgrx));
     EXPECT_FALSE(scaler.Configure(640, 360, 300, 300, YuvMatrix::Bt601, false, RgbLayout::Bgrx));
-    EXPECT_FALSE(scaler.Configure(640, 360, 480, 170, YuvMatrix::Bt601, false, RgbLayout::Bgrx));
-    EXPECT_FALSE(scaler.Configure(1920, 1080, 480, 300, YuvMatrix::Bt601, false, RgbLayout::Bgrx));
+    EXPECT_FALSE(scaler.Configure(3840, 2160, 200, 100, YuvMatrix::Bt601, false, RgbLayout::Bgrx));
+    EXPECT_FALSE(scaler.Configure(8000, 100, 300, 100, YuvMatrix::Bt601, false, RgbLayout::Bgrx));
     EXPECT_FALSE(scaler.Configured());
-    EXPECT_TRUE(scaler.Configure(640, 360, 320, 180, YuvMatrix::Bt601, false, RgbLayout::Bgrx));
+    EXPECT_TRUE(scaler.Configure(3840, 2160, 480, 270, YuvMatrix::Bt601, false, RgbLayout::Bgrx));
+    EXPECT_TRUE(scaler.Configure(4096, 100, 300, 100, YuvMatrix::Bt601, false, RgbLayout::Bgrx));
 }
 
 } // namespace
