@@ -33,6 +33,7 @@
 #include "BenchApplication.h"
 #include "support/TempDir.h"
 #include "tests/gui/ChoicePick.h"
+#include "tests/gui/DeadCameras.h"
 #include "tests/gui/LoopGapMeter.h"
 #include "workspace/IPFrame.wx.h"
 
@@ -107,29 +108,7 @@ int main(int argc, char** argv)
     pxwtest::TcpPeer silent(pxwtest::Hang());
     const int nothing = pxwtest::FreeTcpPort();
     const int deadPorts[] = {refusing.Port(), silent.Port(), nothing};
-    for (int n = 0; n < kPanels; ++n) {
-        SourceEntry& row = (*g_sourceTable)[n];
-        row.used = 1;
-        row.channel = 0;
-        const std::string hostPort = "127.0.0.1:" + std::to_string(deadPorts[n % 3]);
-        switch (n % 4) {
-        case 0:
-            row.type = 0; // RTSP device road
-            row.address = hostPort;
-            break;
-        case 1:
-            row.type = 6; // HTTP MJPEG device road
-            row.address = hostPort;
-            break;
-        case 2:
-            row.type = SourceTypeStreamUrl;
-            row.address = hostPort;
-            break;
-        default:
-            row.type = SourceTypeLocalFile;
-            row.address = "http://" + hostPort + "/clip.mp4";
-        }
-    }
+    PointSourcesAtDeadCameras(kPanels, deadPorts);
     int n = 0;
     for (IPPanel* panel : g_panels)
         panel->Play(n++);

@@ -534,6 +534,20 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
 
+    // The floor of the sixteen sub clips and the sixteen bare decodes once
+    // more, with no wall playing: the load of a shared machine drifts over
+    // the minutes of a run, and a wall's ratios are to references of its
+    // own moment.
+    const auto referencesAgain = [&](const char* when, double& floor, double& bareDecodes) {
+        double floorRate = 0, bareRate = 0;
+        floor = PipelinesCpu(std::vector<std::string>(16, floorOf(subMp4)), seconds(2), seconds(8),
+                             &floorRate);
+        bareDecodes = PipelinesCpu(bare, seconds(4), seconds(8), &bareRate);
+        std::printf("    again, %s: 16 x sub clip floor %.3f, 16 bare RTSP decodes of the "
+                    "sub-streams %.3f  (%.1f pictures/s each; load average %s)\n",
+                    when, floor, bareDecodes, bareRate, LoadAverage().c_str());
+    };
+
     pxwtest::TempDir temp;
     if (!StartBenchApplication("bench_wall1080", temp,
                                "StartupMode=0\nPXWMode=0\nLayout=0\nWidth=1920\nHeight=1200\n"))
@@ -561,13 +575,8 @@ int main(int argc, char** argv)
         PrintCpu("CPU", sample);
         PrintTiles(sample);
         ClearWall(trace);
-        double floorRate = 0, bareRate = 0;
-        const double floorAfter = PipelinesCpu(std::vector<std::string>(16, floorOf(subMp4)),
-                                               seconds(2), seconds(8), &floorRate);
-        const double bareAfter = PipelinesCpu(bare, seconds(4), seconds(8), &bareRate);
-        std::printf("    again, just after: 16 x sub clip floor %.3f, 16 bare RTSP decodes of the "
-                    "sub-streams %.3f  (%.1f pictures/s each; load average %s)\n",
-                    floorAfter, bareAfter, bareRate, LoadAverage().c_str());
+        double floorAfter = 0, bareAfter = 0;
+        referencesAgain("just after", floorAfter, bareAfter);
         const double floorMean = (f.floorSub16 + floorAfter) / 2;
         const double bareMean = (f.bareSub16 + bareAfter) / 2;
         std::printf("    ratio to 16 bare sub decodes %.2f (target <= 1.5; %.2f to the one before, "
@@ -598,17 +607,9 @@ int main(int argc, char** argv)
         std::printf("\n== 16 wall windows of 480x300, main + sub-stream templates, main window "
                     "minimised\n");
         std::fflush(stdout);
-        // The references once more, just before: the load of a shared
-        // machine changes over the minutes since the first measurement,
-        // and the ratios are to references of the same moment.
         ClearWall(trace);
-        double floorRate = 0, bareRate = 0;
-        const double floorNow = PipelinesCpu(std::vector<std::string>(16, floorOf(subMp4)),
-                                             seconds(2), seconds(8), &floorRate);
-        const double bareNow = PipelinesCpu(bare, seconds(4), seconds(8), &bareRate);
-        std::printf("    again, just before: 16 x sub clip floor %.3f, 16 bare RTSP decodes of the "
-                    "sub-streams %.3f  (%.1f pictures/s each; load average %s)\n",
-                    floorNow, bareNow, bareRate, LoadAverage().c_str());
+        double floorNow = 0, bareNow = 0;
+        referencesAgain("just before", floorNow, bareNow);
         AddWall(trace, kLayout4x4, screen);
         const auto start = Clock::now();
         RunLoop(milliseconds(15000), AllLive);

@@ -4,6 +4,7 @@
 // operator nothing: the event loop never stops for long, the process stays
 // nearly idle, and every tile says that it is trying, on its strip.
 
+#include "DeadCameras.h"
 #include "GuiHarness.h"
 #include "HardeningSupport.h"
 #include "LoopGapMeter.h"
@@ -78,30 +79,7 @@ TEST_F(TileLoadTest, WallOfDeadCamerasRetriesWithoutLoadingTheProgram)
     const int nothing = pxwtest::FreeTcpPort();
     const int deadPorts[] = {refusing.Port(), silent.Port(), nothing};
 
-    // Every road of a network source meets every kind of dead camera.
-    for (int n = 0; n < 16; ++n) {
-        SourceEntry& row = (*g_sourceTable)[n];
-        row.used = 1;
-        row.channel = 0;
-        const std::string hostPort = "127.0.0.1:" + std::to_string(deadPorts[n % 3]);
-        switch (n % 4) {
-        case 0:
-            row.type = 0; // "N/A": RTSP
-            row.address = hostPort;
-            break;
-        case 1:
-            row.type = 6; // "D-Link DCS-900 (camera)": HTTP MJPEG
-            row.address = hostPort;
-            break;
-        case 2:
-            row.type = SourceTypeStreamUrl;
-            row.address = hostPort;
-            break;
-        default:
-            row.type = SourceTypeLocalFile;
-            row.address = "http://" + hostPort + "/clip.mp4";
-        }
-    }
+    PointSourcesAtDeadCameras(16, deadPorts);
 
     SelectChoice("ID_SETUP_LAYOUT", 6); // "4 x 4"
     ASSERT_EQ(g_panels.size(), 16u);
