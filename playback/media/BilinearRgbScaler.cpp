@@ -428,9 +428,11 @@ bool BilinearRgbScaler::Configure(int sourceWidth, int sourceHeight, int width, 
     m_avx2 = kernel == Kernel::Best && HasAvx2();
     if (!HasSsse3() || sourceWidth < 2 || sourceHeight < 2 || width < 1 || height < 1)
         return false;
+    // The halving steps first, their planes only once the sizes are taken.
     m_halved.clear();
     m_inputWidth = sourceWidth;
     m_inputHeight = sourceHeight;
+    bool halvedAcross = false, halvedDown = false;
     while (m_halved.size() < kMaxHalvings &&
            (width * 2 < sourceWidth || height * 2 < sourceHeight)) {
         HalvedPicture half;
@@ -442,11 +444,8 @@ bool BilinearRgbScaler::Configure(int sourceWidth, int sourceHeight, int width, 
             sourceHeight = HalvedSize(sourceHeight);
         half.width = sourceWidth;
         half.height = sourceHeight;
-        half.y.resize(static_cast<size_t>(sourceWidth) * static_cast<size_t>(sourceHeight));
-        const size_t chroma = static_cast<size_t>(HalvedSize(sourceWidth)) *
-                              static_cast<size_t>(HalvedSize(sourceHeight));
-        half.u.resize(chroma);
-        half.v.resize(chroma);
+        halvedAcross = halvedAcross || half.across;
+        halvedDown = halvedDown || half.down;
         m_halved.push_back(std::move(half));
     }
     // A halved side that ends up barely larger than the output would be
@@ -455,12 +454,8 @@ bool BilinearRgbScaler::Configure(int sourceWidth, int sourceHeight, int width, 
     // an area filter does not show. Halving takes a side past twice the
     // output only to between one and two times it; below 1.25 the general
     // scaler does better.
-    const auto halved = [&](bool HalvedPicture::*axis) {
-        return std::any_of(m_halved.begin(), m_halved.end(),
-                           [axis](const HalvedPicture& half) { return half.*axis; });
-    };
-    if ((halved(&HalvedPicture::across) && sourceWidth * 4 < width * 5) ||
-        (halved(&HalvedPicture::down) && sourceHeight * 4 < height * 5))
+    if ((halvedAcross && sourceWidth * 4 < width * 5) ||
+        (halvedDown && sourceHeight * 4 < height * 5))
         return false;
     // Vertically too, at most half: beyond, rows between the two blended
     // would weigh nothing.
@@ -495,6 +490,13 @@ bool BilinearRgbScaler::Configure(int sourceWidth, int sourceHeight, int width, 
     m_coefficients[4] = Q15(2 * (1 - kb) * chromaScale / 4);
     m_coefficients[5] = static_cast<int16_t>(fullRange ? 0 : 16 * kWeightOne);
 
+    for (HalvedPicture& half : m_halved) {
+        half.y.resize(static_cast<size_t>(half.width) * static_cast<size_t>(half.height));
+        const size_t chroma = static_cast<size_t>(HalvedSize(half.width)) *
+                              static_cast<size_t>(HalvedSize(half.height));
+        half.u.resize(chroma);
+        half.v.resize(chroma);
+    }
     m_rowY.assign(static_cast<size_t>(sourceWidth + kRowPad), 0);
     m_rowU.assign(static_cast<size_t>(chromaWidth + kRowPad), 0);
     m_rowV.assign(static_cast<size_t>(chromaWidth + kRowPad), 0);

@@ -92,7 +92,6 @@ class BilinearRgbScaler {
     int16_t m_coefficients[6] = {}; // luma, red from V, green from U and V, blue from U, offset
     std::vector<Block> m_lumaBlocks, m_chromaBlocks;
     std::vector<BlockPair> m_lumaPairs, m_chromaPairs; // AVX2: the blocks wholly inside a line
-
     std::vector<RowPair> m_lumaRows, m_chromaRows;
     // A blended source row per plane, with room for the last block's reads.
     std::vector<uint8_t> m_rowY, m_rowU, m_rowV;
