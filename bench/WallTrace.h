@@ -1,8 +1,8 @@
 #pragma once
 
 // What every video sink of the process shows, watched from outside the
-// program: a GStreamer tracer sees each element as it is made, puts a probe
-// on every video sink and on every video decoder, and records per sink
+// program: a hook on every bin sees each element as it goes into one, puts a
+// probe on every video sink and on every video decoder, and records per sink
 //   - which source its graph plays (the source element's location),
 //   - the decoded size of each picture (the decoder's caps, so a tile is
 //     known to show a main or a sub-stream whatever it scales to),
@@ -25,7 +25,13 @@
 // delay of a picture (its capture to its showing, the largest in the
 // window) tells that apart.
 //
-// Nothing of the program is changed: the hooks are the tracer's.
+// Nothing of the program is changed, nor what it costs: the hook is an
+// emission hook of GstBin's "element-added", called as graphs are built. A
+// GStreamer tracer would see elements as they are made, but registering one
+// turns on tracing for the whole process: every pad push and every reference
+// taken or dropped then reads the clock and looks up hooks in a table, which
+// is a few percent of a wall of sixteen cameras that the program does not
+// pay outside the benchmark.
 
 #include <gst/base/gstbasesink.h>
 #include <gst/gst.h>
@@ -391,9 +397,24 @@ class WallTrace {
             ++record.windowRendered;
     }
 
-    static void OnElementNew(GObject* tracer, GstClockTime, GstElement* element)
+    static gboolean OnElementAdded(GSignalInvocationHint*, guint count, const GValue* values,
+                                   gpointer data)
     {
-        auto* self = static_cast<WallTrace*>(g_object_get_data(tracer, "bench-wall-trace"));
+        if (count >= 2)
+            if (GObject* added = static_cast<GObject*>(g_value_get_object(&values[1])))
+                if (GST_IS_ELEMENT(added))
+                    static_cast<WallTrace*>(data)->Watch(GST_ELEMENT(added));
+        return TRUE; // stays installed
+    }
+
+    void Watch(GstElement* element)
+    {
+        // Once, should an element ever move from one bin to another.
+        static const GQuark watched = g_quark_from_static_string("bench-wall-trace-watched");
+        if (g_object_get_qdata(G_OBJECT(element), watched))
+            return;
+        g_object_set_qdata(G_OBJECT(element), watched, GINT_TO_POINTER(1));
+        WallTrace* self = this;
         GstElementFactory* factory = gst_element_get_factory(element);
         const char* klass =
             factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS)
@@ -438,38 +459,22 @@ class WallTrace {
     // The open window's start; a sink made during it is measured from its
     // start too.
     std::atomic<GstClockTime> m_windowStart{GST_CLOCK_TIME_NONE};
-    friend struct WallTraceTracer;
 };
-
-// The tracer object GStreamer calls; registered once per process.
-struct WallTraceTracer {
-    GstTracer parent;
-};
-struct WallTraceTracerClass {
-    GstTracerClass parentClass;
-};
-
-inline GType WallTraceTracerType()
-{
-    static GType type = g_type_register_static_simple(
-        GST_TYPE_TRACER, "BenchWallTraceTracer", sizeof(WallTraceTracerClass), nullptr,
-        sizeof(WallTraceTracer), nullptr, GTypeFlags(0));
-    return type;
-}
 
 inline WallTrace& WallTrace::Install()
 {
     // Never destroyed: graphs the program leaves behind at exit may still
     // make elements and push pictures while static objects go.
     static WallTrace& trace = *new WallTrace;
-    static GObject* tracer = [] {
-        GObject* object = G_OBJECT(g_object_new(WallTraceTracerType(), nullptr));
-        g_object_set_data(object, "bench-wall-trace", &trace);
-        gst_tracing_register_hook(GST_TRACER(object), "element-new",
-                                  G_CALLBACK(WallTrace::OnElementNew));
-        return object;
+    static const gulong hook = [] {
+        // The class first: its signals exist from then on.
+        gpointer binClass = g_type_class_ref(GST_TYPE_BIN);
+        const guint added = g_signal_lookup("element-added", GST_TYPE_BIN);
+        const gulong id = g_signal_add_emission_hook(added, 0, OnElementAdded, &trace, nullptr);
+        g_type_class_unref(binClass);
+        return id;
     }();
-    (void)tracer;
+    (void)hook;
     return trace;
 }
 

@@ -14,11 +14,13 @@
 //   substream 16 wall windows of 480x300 (4x4 on 1920x1200) with the
 //             sub-stream as each camera's only stream: what the wall costs
 //             once small tiles choose the sub-stream, without any switching
-//             (and a check of the figures on a wall that keeps up); the
-//             floor and the bare decodes are measured again just after, and
-//             the ratios are to the mean of before and after (a shared
-//             machine's load drifts, and one eight-second window of either
-//             reference is off by up to a tenth)
+//             (and a check of the figures on a wall that keeps up), in
+//             three rounds: after each the floor and the bare decodes are
+//             measured again, each round's ratios are to the mean of the
+//             references before and after it, and the section's to the sum
+//             over the rounds (a shared machine's load drifts, and one
+//             eight-second window of either reference is off by up to a
+//             tenth)
 //   single    one camera's main stream in one 1920x1200 tile
 //   wall      16 wall windows of 480x300 of cameras with a main and a
 //             sub-stream template: process CPU, pictures per tile per
@@ -38,8 +40,8 @@
 // .h264, wall-sub-640x360.mp4, .h264); $PXW_RTSP_CLIP_SERVER: the server;
 // $PXW_SOURCE_DIR: the source tree.
 //
-// Pictures and lag come from bench/WallTrace.h (a tracer on every video
-// sink, see there); "shown" is the program's own count (StreamHealth), the
+// Pictures and lag come from bench/WallTrace.h (probes on every video sink,
+// see there); "shown" is the program's own count (StreamHealth), the
 // pictures that reached the renderer's sink.
 
 #include <wx/choice.h>
@@ -92,6 +94,8 @@ constexpr int32_t kCameraType = 7;
 constexpr uint32_t kCameraProtocol = 4;
 constexpr int kLayoutSingle = 0, kLayout4x4 = 6; // entries of the layout choice
 constexpr double kRate = 25.0;
+// Walls of sub-streams measured between references, in the substream section.
+constexpr int kSubstreamRounds = 3;
 
 double Seconds(Clock::duration d)
 {
@@ -561,29 +565,48 @@ int main(int argc, char** argv)
         // What the wall costs when every tile plays the sub-stream (the
         // device's only template is the sub-stream's): the wall section's
         // figure once small tiles choose the sub-stream, without switching.
+        // Three rounds, each wall between two measurements of the
+        // references: one window of either moves by up to a tenth between
+        // neighbouring measurements on a shared machine, and alternating
+        // spreads that drift over the wall and its references alike.
         WriteProtocols(Streams::SubOnly);
-        std::printf(
-            "\n== 16 wall windows of 480x300 playing the sub-streams as their only stream\n");
+        std::printf("\n== 16 wall windows of 480x300 playing the sub-streams as their only "
+                    "stream, %d rounds\n",
+                    kSubstreamRounds);
         std::fflush(stdout);
-        AddWall(trace, kLayout4x4, screen);
-        const auto start = Clock::now();
-        RunLoop(milliseconds(15000), AllLive);
-        std::printf("    all 16 tiles live after %.1f s%s\n", Seconds(Clock::now() - start),
-                    AllLive() ? "" : " (NOT all live)");
-        RunLoop(milliseconds(4000));
-        const WallSample sample = MeasureWall(trace, seconds(10));
-        PrintCpu("CPU", sample);
-        PrintTiles(sample);
-        ClearWall(trace);
-        double floorAfter = 0, bareAfter = 0;
-        referencesAgain("just after", floorAfter, bareAfter);
-        const double floorMean = (f.floorSub16 + floorAfter) / 2;
-        const double bareMean = (f.bareSub16 + bareAfter) / 2;
-        std::printf("    ratio to 16 bare sub decodes %.2f (target <= 1.5; %.2f to the one before, "
-                    "%.2f to the one after); to the floor of 16 sub decodes %.2f (target <= 1.25; "
-                    "%.2f to the one before, %.2f to the one after)\n",
-                    sample.cpu / bareMean, sample.cpu / f.bareSub16, sample.cpu / bareAfter,
-                    sample.cpu / floorMean, sample.cpu / f.floorSub16, sample.cpu / floorAfter);
+        double floorBefore = f.floorSub16, bareBefore = f.bareSub16;
+        double wallSum = 0, floorSum = 0, bareSum = 0;
+        for (int round = 1; round <= kSubstreamRounds; ++round) {
+            AddWall(trace, kLayout4x4, screen);
+            const auto start = Clock::now();
+            RunLoop(milliseconds(15000), AllLive);
+            std::printf("  round %d: all 16 tiles live after %.1f s%s\n", round,
+                        Seconds(Clock::now() - start), AllLive() ? "" : " (NOT all live)");
+            RunLoop(milliseconds(3000));
+            const WallSample sample = MeasureWall(trace, seconds(8));
+            PrintCpu("CPU", sample);
+            PrintTiles(sample);
+            ClearWall(trace);
+            double floorAfter = 0, bareAfter = 0;
+            referencesAgain("just after", floorAfter, bareAfter);
+            const double floorMean = (floorBefore + floorAfter) / 2;
+            const double bareMean = (bareBefore + bareAfter) / 2;
+            std::printf("    this round: ratio to 16 bare sub decodes %.2f (%.2f to the one "
+                        "before, %.2f to the one after); to the floor of 16 sub decodes %.2f "
+                        "(%.2f to the one before, %.2f to the one after)\n",
+                        sample.cpu / bareMean, sample.cpu / bareBefore, sample.cpu / bareAfter,
+                        sample.cpu / floorMean, sample.cpu / floorBefore, sample.cpu / floorAfter);
+            std::fflush(stdout);
+            wallSum += sample.cpu;
+            floorSum += floorMean;
+            bareSum += bareMean;
+            floorBefore = floorAfter;
+            bareBefore = bareAfter;
+        }
+        std::printf("  all %d rounds: program %.3f CPU s/s; ratio to 16 bare sub decodes %.2f "
+                    "(target <= 1.5); to the floor of 16 sub decodes %.2f (target <= 1.25)\n",
+                    kSubstreamRounds, wallSum / kSubstreamRounds, wallSum / bareSum,
+                    wallSum / floorSum);
         std::fflush(stdout);
     }
 
