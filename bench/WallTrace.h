@@ -414,7 +414,6 @@ class WallTrace {
         if (g_object_get_qdata(G_OBJECT(element), watched))
             return;
         g_object_set_qdata(G_OBJECT(element), watched, GINT_TO_POINTER(1));
-        WallTrace* self = this;
         GstElementFactory* factory = gst_element_get_factory(element);
         const char* klass =
             factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS)
@@ -422,8 +421,8 @@ class WallTrace {
         if (GST_IS_BASE_SINK(element) && GST_IS_VIDEO_OVERLAY(element)) {
             auto record = std::make_shared<SinkRecord>();
             gst_segment_init(&record->segment, GST_FORMAT_UNDEFINED);
-            record->windowStart = self->m_windowStart.load();
-            self->Add(record);
+            record->windowStart = m_windowStart.load();
+            Add(record);
             g_object_weak_ref(
                 G_OBJECT(element),
                 [](gpointer data, GObject*) {
