@@ -21,6 +21,12 @@
 //             over the rounds (a shared machine's load drifts, and one
 //             eight-second window of either reference is off by up to a
 //             tenth)
+//   clips     the same wall playing the sub clip from the file (a local
+//             video file source per tile), in three rounds between
+//             measurements of the floor: what the program adds to the
+//             floor's own work, with no network between (a camera's RTSP
+//             reception, which the sub-stream wall pays and the floor does
+//             not, costs about as much as the bare decodes cost over the floor)
 //   single    one camera's main stream in one 1920x1200 tile
 //   wall      16 wall windows of 480x300 of cameras with a main and a
 //             sub-stream template: process CPU, pictures per tile per
@@ -94,8 +100,8 @@ constexpr int32_t kCameraType = 7;
 constexpr uint32_t kCameraProtocol = 4;
 constexpr int kLayoutSingle = 0, kLayout4x4 = 6; // entries of the layout choice
 constexpr double kRate = 25.0;
-// Walls of sub-streams measured between references, in the substream section.
-constexpr int kSubstreamRounds = 3;
+// Walls measured between references, in the substream and clips sections.
+constexpr int kRounds = 3;
 
 double Seconds(Clock::duration d)
 {
@@ -561,22 +567,17 @@ int main(int argc, char** argv)
     const MonitorRect screen{0, 0, kScreenWidth, kScreenHeight};
     MainWindowAway();
 
-    if (wanted("substream")) {
-        // What the wall costs when every tile plays the sub-stream (the
-        // device's only template is the sub-stream's): the wall section's
-        // figure once small tiles choose the sub-stream, without switching.
-        // Three rounds, each wall between two measurements of the
-        // references: one window of either moves by up to a tenth between
-        // neighbouring measurements on a shared machine, and alternating
-        // spreads that drift over the wall and its references alike.
-        WriteProtocols(Streams::SubOnly);
-        std::printf("\n== 16 wall windows of 480x300 playing the sub-streams as their only "
-                    "stream, %d rounds\n",
-                    kSubstreamRounds);
-        std::fflush(stdout);
+    // A 4x4 wall measured in rounds, each between two measurements of the
+    // references: one window of either moves by up to a tenth between
+    // neighbouring measurements on a shared machine, and alternating
+    // spreads that drift over the wall and its references alike. Each
+    // round's ratios are to the mean of the references before and after it,
+    // the rounds' to the sums over them. `withBare`: the bare RTSP decodes
+    // are a reference too.
+    const auto measureRounds = [&](bool withBare) {
         double floorBefore = f.floorSub16, bareBefore = f.bareSub16;
         double wallSum = 0, floorSum = 0, bareSum = 0;
-        for (int round = 1; round <= kSubstreamRounds; ++round) {
+        for (int round = 1; round <= kRounds; ++round) {
             AddWall(trace, kLayout4x4, screen);
             const auto start = Clock::now();
             RunLoop(milliseconds(15000), AllLive);
@@ -587,14 +588,26 @@ int main(int argc, char** argv)
             PrintCpu("CPU", sample);
             PrintTiles(sample);
             ClearWall(trace);
-            double floorAfter = 0, bareAfter = 0;
-            referencesAgain("just after", floorAfter, bareAfter);
+            double floorAfter = 0, bareAfter = bareBefore;
+            if (withBare) {
+                referencesAgain("just after", floorAfter, bareAfter);
+            } else {
+                double rate = 0;
+                floorAfter = PipelinesCpu(std::vector<std::string>(16, floorOf(subMp4)), seconds(2),
+                                          seconds(8), &rate);
+                std::printf("    again, just after: 16 x sub clip floor %.3f  (load average "
+                            "%s)\n",
+                            floorAfter, LoadAverage().c_str());
+            }
             const double floorMean = (floorBefore + floorAfter) / 2;
             const double bareMean = (bareBefore + bareAfter) / 2;
-            std::printf("    this round: ratio to 16 bare sub decodes %.2f (%.2f to the one "
-                        "before, %.2f to the one after); to the floor of 16 sub decodes %.2f "
-                        "(%.2f to the one before, %.2f to the one after)\n",
-                        sample.cpu / bareMean, sample.cpu / bareBefore, sample.cpu / bareAfter,
+            std::printf("    this round:");
+            if (withBare)
+                std::printf(" ratio to 16 bare sub decodes %.2f (%.2f to the one before, %.2f to "
+                            "the one after);",
+                            sample.cpu / bareMean, sample.cpu / bareBefore, sample.cpu / bareAfter);
+            std::printf(" ratio to the floor of 16 sub decodes %.2f (%.2f to the one before, "
+                        "%.2f to the one after)\n",
                         sample.cpu / floorMean, sample.cpu / floorBefore, sample.cpu / floorAfter);
             std::fflush(stdout);
             wallSum += sample.cpu;
@@ -603,11 +616,44 @@ int main(int argc, char** argv)
             floorBefore = floorAfter;
             bareBefore = bareAfter;
         }
-        std::printf("  all %d rounds: program %.3f CPU s/s; ratio to 16 bare sub decodes %.2f "
-                    "(target <= 1.5); to the floor of 16 sub decodes %.2f (target <= 1.25)\n",
-                    kSubstreamRounds, wallSum / kSubstreamRounds, wallSum / bareSum,
+        std::printf("  all %d rounds: program %.3f CPU s/s;", kRounds, wallSum / kRounds);
+        if (withBare)
+            std::printf(" ratio to 16 bare sub decodes %.2f (target <= 1.5);", wallSum / bareSum);
+        std::printf(" ratio to the floor of 16 sub decodes %.2f (target <= 1.25)\n",
                     wallSum / floorSum);
         std::fflush(stdout);
+    };
+
+    if (wanted("substream")) {
+        // What the wall costs when every tile plays the sub-stream (the
+        // device's only template is the sub-stream's): the wall section's
+        // figure once small tiles choose the sub-stream, without switching.
+        WriteProtocols(Streams::SubOnly);
+        std::printf("\n== 16 wall windows of 480x300 playing the sub-streams as their only "
+                    "stream, %d rounds\n",
+                    kRounds);
+        std::fflush(stdout);
+        measureRounds(true);
+    }
+
+    if (wanted("clips")) {
+        // The same wall playing the sub clip itself from the file, like the
+        // floor: what the program adds to decoding, without a network
+        // between (the sub-stream wall also receives RTSP, which the floor
+        // does not).
+        for (int i = 0; i < kCameras; ++i) {
+            SourceEntry& row = (*g_sourceTable)[i];
+            row.type = SourceTypeLocalFile;
+            row.channel = 0;
+            row.address = subMp4;
+        }
+        std::printf("\n== 16 wall windows of 480x300 playing the sub clip %s from the file, %d "
+                    "rounds\n",
+                    subMp4.c_str(), kRounds);
+        std::fflush(stdout);
+        measureRounds(false);
+        ClearWall(trace);
+        ConfigureCameras(port);
     }
 
     if (wanted("single")) {
