@@ -619,8 +619,12 @@ int main(int argc, char** argv)
         std::printf("  all %d rounds: program %.3f CPU s/s;", kRounds, wallSum / kRounds);
         if (withBare)
             std::printf(" ratio to 16 bare sub decodes %.2f (target <= 1.5);", wallSum / bareSum);
-        std::printf(" ratio to the floor of 16 sub decodes %.2f (target <= 1.25)\n",
-                    wallSum / floorSum);
+        // The floor's target is for a wall of the same clips; a wall of
+        // cameras also pays for receiving RTSP, which the floor does not,
+        // and its target is the one to the bare decodes.
+        std::printf(" ratio to the floor of 16 sub decodes %.2f (%s)\n", wallSum / floorSum,
+                    withBare ? "beside it: the floor reads files, this wall receives RTSP"
+                             : "target <= 1.25");
         std::fflush(stdout);
     };
 
@@ -688,8 +692,8 @@ int main(int argc, char** argv)
         const WallSample sample = MeasureWall(trace, seconds(10));
         PrintCpu("CPU", sample);
         std::printf("    ratio to 16 bare sub decodes %.2f (target <= 1.5; %.2f to the first "
-                    "measurement); to the floor of 16 sub decodes %.2f (target <= 1.25; %.2f to "
-                    "the first measurement); to 16 x main floor %.2f\n",
+                    "measurement); to the floor of 16 sub decodes %.2f (beside it; %.2f to the "
+                    "first measurement); to 16 x main floor %.2f\n",
                     sample.cpu / bareNow, sample.cpu / f.bareSub16, sample.cpu / floorNow,
                     sample.cpu / f.floorSub16, sample.cpu / (16 * f.floorMain1));
         PrintTiles(sample);
