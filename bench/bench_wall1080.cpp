@@ -24,9 +24,9 @@
 //   clips     the same wall playing the sub clip from the file (a local
 //             video file source per tile), in three rounds between
 //             measurements of the floor: what the program adds to the
-//             floor's own work, with no network between (a camera's RTSP
-//             reception, which the sub-stream wall pays and the floor does
-//             not, costs about as much as the bare decodes cost over the floor)
+//             floor's own work, with no network between; the floor's
+//             target is this wall's (the sub-stream wall also pays for
+//             receiving RTSP, which the floor does not)
 //   single    one camera's main stream in one 1920x1200 tile
 //   wall      16 wall windows of 480x300 of cameras with a main and a
 //             sub-stream template: process CPU, pictures per tile per
