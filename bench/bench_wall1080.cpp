@@ -547,15 +547,22 @@ int main(int argc, char** argv)
     // The floor of the sixteen sub clips and the sixteen bare decodes once
     // more, with no wall playing: the load of a shared machine drifts over
     // the minutes of a run, and a wall's ratios are to references of its
-    // own moment.
-    const auto referencesAgain = [&](const char* when, double& floor, double& bareDecodes) {
+    // own moment. `withBare`: the bare decodes too; else `bareDecodes` is
+    // left as it is.
+    const auto referencesAgain = [&](const char* when, double& floor, double& bareDecodes,
+                                     bool withBare) {
         double floorRate = 0, bareRate = 0;
         floor = PipelinesCpu(std::vector<std::string>(16, floorOf(subMp4)), seconds(2), seconds(8),
                              &floorRate);
-        bareDecodes = PipelinesCpu(bare, seconds(4), seconds(8), &bareRate);
-        std::printf("    again, %s: 16 x sub clip floor %.3f, 16 bare RTSP decodes of the "
-                    "sub-streams %.3f  (%.1f pictures/s each; load average %s)\n",
-                    when, floor, bareDecodes, bareRate, LoadAverage().c_str());
+        std::printf("    again, %s: 16 x sub clip floor %.3f", when, floor);
+        if (withBare) {
+            bareDecodes = PipelinesCpu(bare, seconds(4), seconds(8), &bareRate);
+            std::printf(", 16 bare RTSP decodes of the sub-streams %.3f  (%.1f pictures/s each; ",
+                        bareDecodes, bareRate);
+        } else {
+            std::printf("  (");
+        }
+        std::printf("load average %s)\n", LoadAverage().c_str());
     };
 
     pxwtest::TempDir temp;
@@ -589,16 +596,7 @@ int main(int argc, char** argv)
             PrintTiles(sample);
             ClearWall(trace);
             double floorAfter = 0, bareAfter = bareBefore;
-            if (withBare) {
-                referencesAgain("just after", floorAfter, bareAfter);
-            } else {
-                double rate = 0;
-                floorAfter = PipelinesCpu(std::vector<std::string>(16, floorOf(subMp4)), seconds(2),
-                                          seconds(8), &rate);
-                std::printf("    again, just after: 16 x sub clip floor %.3f  (load average "
-                            "%s)\n",
-                            floorAfter, LoadAverage().c_str());
-            }
+            referencesAgain("just after", floorAfter, bareAfter, withBare);
             const double floorMean = (floorBefore + floorAfter) / 2;
             const double bareMean = (bareBefore + bareAfter) / 2;
             std::printf("    this round:");
@@ -682,7 +680,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         ClearWall(trace);
         double floorNow = 0, bareNow = 0;
-        referencesAgain("just before", floorNow, bareNow);
+        referencesAgain("just before", floorNow, bareNow, true);
         AddWall(trace, kLayout4x4, screen);
         const auto start = Clock::now();
         RunLoop(milliseconds(15000), AllLive);
