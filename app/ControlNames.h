@@ -21,6 +21,7 @@ constexpr const char kSetupClear[] = "ID_SETUP_CLEAR";
 constexpr const char kInputList[] = "ID_INPUTLIST";
 constexpr const char kSetupType[] = "ID_SETUP_TYPE";
 constexpr const char kSetupIp[] = "ID_SETUP_IP";
+constexpr const char kSetupName[] = "ID_SETUP_NAME";
 constexpr const char kSetupChannel[] = "ID_SETUP_CHANNEL";
 constexpr const char kSetupUser[] = "ID_SETUP_USER";
 constexpr const char kSetupPassword[] = "ID_SETUP_PASSWORD";
@@ -61,7 +62,7 @@ constexpr const char* kAll[] = {
     kAddPreset,      kHelp,          kLicense,       kMonitorList,
     kMonitorPreview, kMonitorWidth,  kMonitorHeight, kMonitorApply,
     kMonitorDone,    kEula,          kRecover,       kSetupUser,
-    kSetupPassword,
+    kSetupPassword,  kSetupName,
 };
 
 } // namespace control

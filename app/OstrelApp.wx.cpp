@@ -240,6 +240,7 @@ bool OstrelApp::OnInit()
     CreateSourceIcons();
     FillInputList();
     LoadSourcesFile();
+    LoadSourceNamesFile();
     FillSourceTypeChoice();
 
     SelectFirstEntry(control::kSetupLayout);

@@ -4,6 +4,7 @@
 #include "base/RegularFile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -169,6 +170,19 @@ std::string Replace(const std::string& path, std::string_view content, Permissio
 std::string ReplaceFileAtomically(const std::string& path, std::string_view content)
 {
     return Replace(path, content, Permissions::TakeOver);
+}
+
+std::string ReplaceFileThroughLink(const std::string& path, std::string_view content)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return ReplaceFileAtomically(path, content);
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return ReplaceFileAtomically(path, content);
+    const std::string target = resolved;
+    std::free(resolved);
+    return ReplaceFileAtomically(target, content);
 }
 
 std::string ReplacePrivateFileAtomically(const std::string& path, std::string_view content)

@@ -14,6 +14,11 @@
 // the old file is untouched and no temporary file is left behind.
 std::string ReplaceFileAtomically(const std::string& path, std::string_view content);
 
+// The same for a configuration file that may be a symbolic link (kept with
+// other configuration elsewhere): the file it points to is replaced, so the
+// link stays.
+std::string ReplaceFileThroughLink(const std::string& path, std::string_view content);
+
 // The same for a file of secrets: the new file is 0600 from its creation,
 // whatever the old one's bits were, and it replaces only a regular file (or
 // nothing): a symbolic link, a FIFO or any other name there is refused and

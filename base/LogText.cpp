@@ -116,6 +116,22 @@ std::string EscapeControls(std::string_view text)
     return out;
 }
 
+bool IsUtf8(std::string_view text)
+{
+    for (size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        uint32_t cp = 0;
+        const size_t length = DecodeSequence(text, at, cp);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
 std::string LogField(std::string_view text, size_t cap)
 {
     std::string marker = "\xE2\x80\xA6[" + std::to_string(text.size()) + " bytes, cut]";

@@ -27,6 +27,11 @@
 // paths keep their look.
 std::string EscapeControls(std::string_view text);
 
+// True when `text` is well-formed UTF-8 throughout (no stray continuation
+// byte, no sequence cut short, no overlong form, surrogate or code point past
+// U+10FFFF).
+bool IsUtf8(std::string_view text);
+
 // Bytes a field of outside text may take in a line.
 constexpr size_t kLogFieldCap = 300;
 

@@ -13,6 +13,7 @@
 #include "sources/SetupPanel.wx.h"
 #include "sources/SourceCredentials.h"
 #include "sources/SourceIcons.h"
+#include "sources/SourceNames.h"
 #include "sources/SourceTable.h"
 #include "workspace/IPFrame.wx.h"
 
@@ -21,6 +22,7 @@
 #include <wx/listctrl.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,6 +106,24 @@ bool HasLineBreak(const wxString& text)
     return text.find_first_of("\r\n") != wxString::npos;
 }
 
+// Keeps `name` (a checked one, empty for none) as source n's name: the
+// names file is rewritten and every place that shows the source shows it.
+// Nothing happens when the name stays as it was.
+void KeepSourceName(int n, const std::string& name)
+{
+    std::string& kept = g_sourceTable->names[n];
+    if (kept == name)
+        return;
+    const std::string previous = std::exchange(kept, name);
+    SaveSourceNamesFile();
+    ShowSourceName(n);
+    if (name.empty())
+        WriteProgramLog("source " + std::to_string(n) + ": the name \"" + previous +
+                        "\" is removed");
+    else
+        WriteProgramLog("source " + std::to_string(n) + " is named \"" + name + "\"");
+}
+
 } // namespace
 
 void ApplicationFrame::OnInputListSelected(wxListEvent& event)
@@ -112,6 +132,9 @@ void ApplicationFrame::OnInputListSelected(wxListEvent& event)
     if (!g_sourceTable || !IsSourceNumber(n))
         return;
     const SourceEntry& row = (*g_sourceTable)[static_cast<int>(n)];
+    // A free row shows a name too: one the names file gives it stays until
+    // the operator changes it.
+    SetFieldText(control::kSetupName, wxString::FromUTF8(SourceName(n)));
     if (row.used == 0) {
         SetFieldText(control::kSetupIp, wxString());
         SetFieldText(control::kSetupChannel, wxString());
@@ -229,6 +252,16 @@ void ApplicationFrame::OnSetupApply(wxCommandEvent&)
 
     SetRowIcon(n, kUsedSourceIcon);
     SaveSourcesFile();
+    // A layout without the field keeps the names as they are.
+    if (FindControl<wxTextCtrl>(control::kSetupName)) {
+        const wxString typedName = FieldText(control::kSetupName);
+        const std::string name = TypedSourceName(typedName.utf8_string());
+        KeepSourceName(n, name);
+        // The field shows the name as it is kept (white space around it
+        // gone, control characters written out).
+        if (wxString::FromUTF8(name) != typedName)
+            SetFieldText(control::kSetupName, wxString::FromUTF8(name));
+    }
     // A user and password typed into the address leave it: the fields show
     // them apart, the password hidden, as selecting the row would.
     if (applied.address != typed) {
@@ -260,6 +293,10 @@ void ApplicationFrame::OnSetupRemove(wxCommandEvent&)
             frame->m_panel->Stop(false);
     }
     SaveSourcesFile();
+    // The name goes with the source: a camera configured on this row later
+    // is another camera, and must not show up under this one's name.
+    KeepSourceName(n, std::string());
+    SetFieldText(control::kSetupName, wxString());
 }
 
 void ApplicationFrame::OnFrameRate(wxCommandEvent&)

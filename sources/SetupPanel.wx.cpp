@@ -3,10 +3,14 @@
 #include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "base/EventLog.h"
+#include "playback/panel/IPPanel.wx.h"
 #include "sources/CredentialFields.h"
+#include "sources/NamesFile.h"
+#include "sources/SourceNames.h"
 #include "sources/SourceIcons.h"
 #include "sources/SourceTable.h"
 #include "sources/SourcesFile.h"
+#include "workspace/IPFrame.wx.h"
 
 #include <wx/listctrl.h>
 
@@ -92,6 +96,20 @@ void LoadSourcesFile()
     }
 }
 
+void LoadSourceNamesFile()
+{
+    if (!g_sourceTable)
+        return;
+    const NamesRead read = LoadSourceNamesFrom(SourceNamesFilePath(), g_sourceTable->names);
+    for (const std::string& problem : read.problems)
+        WriteProgramLog(problem);
+    auto* list = FindControl<wxListCtrl>(control::kInputList);
+    for (int n : read.named) {
+        if (list && n < list->GetItemCount())
+            list->SetItemText(n, wxString::FromUTF8(SourceListLabel(n)));
+    }
+}
+
 void FillSourceTypeChoice()
 {
     auto* choice = FindControl<wxChoice>(control::kSetupType);
@@ -112,4 +130,33 @@ void SaveSourcesFile()
     if (!error.empty())
         wxLogError("Cannot save the sources to \"%s\": %s", wxString::FromUTF8(path),
                    wxString::FromUTF8(error));
+}
+
+void SaveSourceNamesFile()
+{
+    if (!g_sourceTable)
+        return;
+    const std::string path = SourceNamesFilePath();
+    const std::string error = SaveSourceNamesTo(path, g_sourceTable->names);
+    if (!error.empty())
+        wxLogError("Cannot save the source names to \"%s\": %s", wxString::FromUTF8(path),
+                   wxString::FromUTF8(error));
+}
+
+void ShowSourceName(int n)
+{
+    if (!IsSourceNumber(n))
+        return;
+    if (auto* list = FindControl<wxListCtrl>(control::kInputList); list && n < list->GetItemCount())
+        list->SetItemText(n, wxString::FromUTF8(SourceListLabel(n)));
+    for (IPPanel* panel : g_panels) {
+        if (panel->m_sourceIndex == n)
+            panel->RelabelTile();
+    }
+    for (IPFrame* frame : g_frames) {
+        if (frame->m_panel && frame->m_panel->m_sourceIndex == n) {
+            frame->m_panel->RelabelTile();
+            frame->ShowSourceInTitle();
+        }
+    }
 }

@@ -14,9 +14,16 @@ struct SourceEntry {
 
 constexpr int kSourceCount = 64;
 
+// The operator's names of the sources ("Gate north"), by source number;
+// empty for a source without one (sources/SourceNames.h has the rules).
+using SourceNames = std::array<std::string, kSourceCount>;
+
 // The 64 source rows, addressed by source number 0..63.
 struct SourceTable {
     std::array<SourceEntry, kSourceCount> rows;
+    // Beside the rows, not in them: the sources file never holds a name, and
+    // what a stream worker copies of a row has none.
+    SourceNames names;
 
     SourceEntry& operator[](int n) { return rows[static_cast<size_t>(n)]; }
     const SourceEntry& operator[](int n) const { return rows[static_cast<size_t>(n)]; }
@@ -24,7 +31,10 @@ struct SourceTable {
 
 // The one range test for a source number that comes from outside the table
 // (a file line, a panel's stored number, a menu item): 0..63, taken unsigned.
-constexpr bool IsSourceNumber(int64_t n) { return n >= 0 && n < kSourceCount; }
+constexpr bool IsSourceNumber(int64_t n)
+{
+    return n >= 0 && n < kSourceCount;
+}
 
 // True when n names a row of the table that holds a configured source.
 bool IsUsedSource(const SourceTable* table, int64_t n);

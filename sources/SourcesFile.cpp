@@ -57,21 +57,6 @@ std::string_view TrimAddress(std::string_view text)
     return text.substr(text.find_first_not_of(' '));
 }
 
-// A sources file that is a symbolic link (kept with other configuration
-// elsewhere) is replaced at the place it points to, so the link stays.
-std::string LinkTarget(const std::string& path)
-{
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return path;
-    std::string target = resolved;
-    std::free(resolved);
-    return target;
-}
-
 } // namespace
 
 std::optional<SourcesLine> ParseSourcesLine(std::string_view line)
@@ -166,7 +151,7 @@ std::vector<int> LoadSourcesFrom(const std::string& path, SourceTable& table)
 
 std::string SaveSourcesTo(const std::string& requestedPath, const SourceTable& table)
 {
-    return ReplaceFileAtomically(LinkTarget(requestedPath), FormatSources(table));
+    return ReplaceFileThroughLink(requestedPath, FormatSources(table));
 }
 
 std::string SourcesFilePath()

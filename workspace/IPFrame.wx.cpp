@@ -3,6 +3,7 @@
 #include "app/ApplicationFrame.wx.h"
 #include "app/Globals.wx.h"
 #include "playback/panel/IPPanel.wx.h"
+#include "sources/SourceNames.h"
 #include "workspace/IPMenu.wx.h"
 #include "workspace/WindowLook.wx.h"
 
@@ -11,10 +12,10 @@ wxBEGIN_EVENT_TABLE(IPFrame, wxFrame)
     EVT_CLOSE(IPFrame::OnClose)
     EVT_MOUSE_EVENTS(IPFrame::OnMouse)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-IPFrame::IPFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
-    : wxFrame(nullptr, wxID_ANY, title, pos, size, wxFRAME_NO_TASKBAR)
+    IPFrame::IPFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size, wxFRAME_NO_TASKBAR), m_plainTitle(title)
 {
     // The toolkit gives a frame without wxNO_BORDER a thin border; a docked
     // layout window has none.
@@ -24,6 +25,7 @@ IPFrame::IPFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     SetBackgroundColour(wxColour(0, 0, 0));
     m_panel = new IPPanel(this, wxID_ANY, wxPoint(0, 0), GetSize());
     m_floating = 0;
+    Bind(EVT_PANEL_SOURCE, &IPFrame::OnPanelSource, this);
 
     // A window manager may place a new window by its own rules, and before
     // the first show the toolkit may take a provisional geometry for the
@@ -35,6 +37,23 @@ IPFrame::IPFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
         placed = true;
         PlaceWindow(*this, rect);
     });
+}
+
+void IPFrame::ShowSourceInTitle()
+{
+    const int source = m_panel ? m_panel->m_sourceIndex : -1;
+    const std::string name = SourceName(source);
+    const wxString title =
+        name.empty()
+            ? m_plainTitle
+            : m_plainTitle + wxString::FromUTF8(" \xC2\xB7 " + SourceListLabel(source, name));
+    if (GetTitle() != title)
+        SetTitle(title);
+}
+
+void IPFrame::OnPanelSource(wxCommandEvent&)
+{
+    ShowSourceInTitle();
 }
 
 void IPFrame::OnClose(wxCloseEvent&)

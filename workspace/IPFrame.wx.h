@@ -10,6 +10,11 @@ class IPFrame : public wxFrame {
   public:
     IPFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
 
+    // The title names the source the panel shows when it has a name
+    // ("Layout Window · 3 · Gate north"); else it is the title the window
+    // was made with. The window manager shows it while the window floats.
+    void ShowSourceInTitle();
+
     int m_floating = 0;
     int m_restoreX = 0;
     int m_restoreY = 0;
@@ -19,6 +24,9 @@ class IPFrame : public wxFrame {
 
   private:
     void OnClose(wxCloseEvent& event);
+    void OnPanelSource(wxCommandEvent& event);
+
+    wxString m_plainTitle;
     void OnMouse(wxMouseEvent& event);
 
     wxDECLARE_EVENT_TABLE();

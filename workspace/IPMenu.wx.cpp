@@ -2,9 +2,23 @@
 
 #include "app/Globals.wx.h"
 #include "playback/panel/IPPanel.wx.h"
+#include "sources/SourceNames.h"
 #include "sources/SourceTable.h"
 #include "workspace/FloatDock.wx.h"
 #include "workspace/IPFrame.wx.h"
+
+namespace {
+
+// A menu item's text shows an '&' of a name as it is, not as the mark of a
+// shortcut key.
+wxString MenuText(const std::string& label)
+{
+    wxString text = wxString::FromUTF8(label);
+    text.Replace("&", "&&");
+    return text;
+}
+
+} // namespace
 
 wxBEGIN_EVENT_TABLE(IPMenu, wxMenu) EVT_MENU(wxID_ANY, IPMenu::OnMenu) wxEND_EVENT_TABLE()
 
@@ -35,7 +49,7 @@ void IPMenu::Fill()
     AppendSeparator();
     for (int n = 0; n < kSourceCount; ++n) {
         const int id = MenuSourceFirst + n;
-        m_sourceMenu->Append(id, wxString::Format("Source %d", n));
+        m_sourceMenu->Append(id, MenuText(SourceListLabel(n)));
         m_sourceMenu->Enable(id, IsUsedSource(g_sourceTable, n));
     }
     AppendSubMenu(m_sourceMenu, "Sources");

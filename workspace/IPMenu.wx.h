@@ -9,7 +9,7 @@ enum IPMenuId : int {
     MenuFloatDock = 0, // "Float" while docked, "Dock" while floating
     MenuUndo = 1,      // floating only
     MenuStop = 2,
-    MenuSourceFirst = 5, // "Source N" is MenuSourceFirst + N
+    MenuSourceFirst = 5, // the item of source N is MenuSourceFirst + N
 };
 
 // The "Sources" submenu; its commands are handled by the IPMenu above it.
@@ -28,7 +28,8 @@ class IPMenu : public wxMenu {
 
     // Appends the items for the owner's current state: "Float" and "Stop",
     // or "Dock", "Undo" and "Stop"; a separator; "Sources" with the 64
-    // source items, those of free rows disabled.
+    // source items ("Source 2", or "2 · Gate north" for a named source),
+    // those of free rows disabled.
     void Fill();
 
     IPSourceMenu* m_sourceMenu;

@@ -86,6 +86,8 @@ class PanelStreamRequests : public StreamGraphRequests {
     std::weak_ptr<StreamHost> m_stream;
 };
 
+wxDEFINE_EVENT(EVT_PANEL_SOURCE, wxCommandEvent);
+
 // clang-format off
 wxBEGIN_EVENT_TABLE(IPPanel, wxPanel)
     EVT_CLOSE(IPPanel::OnClose)
@@ -138,9 +140,18 @@ void IPPanel::StartPlayback(int demoPeriodMs)
     if (row.type == SourceTypeOpenGLDemo) {
         EndTile();
         StartDemo(demoPeriodMs);
-        return;
+    } else {
+        StartStreamWorker(row);
     }
-    StartStreamWorker(row);
+    TellSourceChanged();
+}
+
+void IPPanel::TellSourceChanged()
+{
+    wxCommandEvent event(EVT_PANEL_SOURCE, GetId());
+    event.SetEventObject(this);
+    event.SetInt(m_sourceIndex);
+    ProcessWindowEvent(event);
 }
 
 void IPPanel::StartDemo(int32_t periodMs)
@@ -234,6 +245,7 @@ void IPPanel::Stop(bool disconnect)
     SetBackgroundColour(kBlack);
     m_sourceIndex = -1;
     Refresh(true);
+    TellSourceChanged();
 }
 
 void IPPanel::EndDemo()

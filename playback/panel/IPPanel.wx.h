@@ -29,6 +29,10 @@ class StagingVideoWindow;
 using PanelMouseHandler = void (*)(IPPanel& panel, wxMouseEvent& event);
 void SetPanelMouseHandler(PanelMouseHandler handler);
 
+// Sent by a panel, as a command event that travels up to its parents, when
+// the source it shows changes: a source starts, or a stop leaves it none.
+wxDECLARE_EVENT(EVT_PANEL_SOURCE, wxCommandEvent);
+
 // A video panel: the rectangle in which one source plays, either through a
 // stream graph that a worker thread builds, or as the OpenGL demo canvas.
 // Every cell of the workspace and every layout window holds one.
@@ -108,6 +112,10 @@ class IPPanel : public wxPanel {
     // still shows.
     bool Switching() const { return m_incoming != nullptr; }
 
+    // The source's name changed: the strip and the log lines from now on
+    // name it so.
+    void RelabelTile();
+
     // The assigned source number 0..63, -1 for none.
     int32_t m_sourceIndex = -1;
 
@@ -165,6 +173,8 @@ class IPPanel : public wxPanel {
     // its source.
     void LetLostStreamGo();
     void PresentTile(const TileMoment& now, bool pointed);
+    // Sends EVT_PANEL_SOURCE.
+    void TellSourceChanged();
     // Tells the current graph, once it runs, whether it is hidden.
     void ApplyHidden();
     // "workspace panel 3", "wall window at 0,0 480x300", for the log.
@@ -238,8 +248,11 @@ class IPPanel : public wxPanel {
     bool m_graphHidden = false;
 
     TileStatus m_tile;
-    // "Source 7 · Axis (camera) · 10.0.0.7", taken when the source started.
+    // "Source 7 · Gate north · Axis (camera) · 10.0.0.7", made when the
+    // source started from its row then, and again with a new name.
     std::string m_tileLabel;
+    int32_t m_tileType = 0;
+    std::string m_tileAddress;
     // The source's stream comes over the network: it can be tried again.
     bool m_tileNetwork = false;
     // The process that played the source's stream died or stopped answering

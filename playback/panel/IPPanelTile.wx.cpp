@@ -12,6 +12,7 @@
 #include "playback/worker/StreamGraphWorker.h"
 #include "playback/tile/TileCaption.h"
 #include "playback/tile/TileMarker.wx.h"
+#include "sources/SourceNames.h"
 
 namespace {
 
@@ -71,7 +72,9 @@ void IPPanel::ReportTile(const std::optional<TileTransition>& change)
 void IPPanel::BeginTile(const SourceEntry& row, bool retry, bool recover)
 {
     const TileMoment now = TileMoment::Now();
-    m_tileLabel = TileLabel(m_sourceIndex, row.type, row.address);
+    m_tileType = row.type;
+    m_tileAddress = row.address;
+    m_tileLabel = TileLabel(m_sourceIndex, row.type, row.address, SourceName(m_sourceIndex));
     m_tileNetwork = IsNetworkSource(row);
     if (!retry)
         m_hostLost = false;
@@ -80,6 +83,14 @@ void IPPanel::BeginTile(const SourceEntry& row, bool retry, bool recover)
     else
         ReportTile(m_tile.Start(now, recover && m_tileNetwork));
     PresentTile(now, false);
+}
+
+void IPPanel::RelabelTile()
+{
+    // The row may have changed since the source started; the label keeps
+    // saying what plays, with the name as it is now. The strip shows it at
+    // the next reading.
+    m_tileLabel = TileLabel(m_sourceIndex, m_tileType, m_tileAddress, SourceName(m_sourceIndex));
 }
 
 void IPPanel::EndTile(bool present)

@@ -8,6 +8,7 @@
 #include "playback/policy/FaultText.h"
 #include "playback/policy/SecretText.h"
 #include "sources/CredentialFields.h"
+#include "sources/SourceNames.h"
 #include "sources/SourceTable.h"
 
 namespace {
@@ -46,12 +47,15 @@ std::string PaceText(const TilePace& pace)
     return text;
 }
 
-std::string TileLabel(int32_t sourceNumber, int32_t type, const std::string& address)
+std::string TileLabel(int32_t sourceNumber, int32_t type, const std::string& address,
+                      const std::string& name)
 {
     std::string typeCaption = SourceTypeCaption(type);
     if (typeCaption.empty())
         typeCaption = type == SourceTypeStreamUrl ? "Stream URL" : "type " + std::to_string(type);
-    std::string label = "Source " + std::to_string(sourceNumber) + " \xC2\xB7 " + typeCaption;
+    // A kept name shows as it is; whatever else a caller passes stays one
+    // short line.
+    std::string label = SourceTitle(sourceNumber, LogField(name)) + " \xC2\xB7 " + typeCaption;
     if (address.empty())
         return label;
     // Read as the row's type reads it (a device address, a URL without its

@@ -8,9 +8,11 @@
 
 #include "playback/tile/TileStatus.h"
 
-// "Source 7 · Axis (camera) · 10.0.0.7:554": number, type, address (its
-// password masked, controls escaped, cut at a few hundred bytes).
-std::string TileLabel(int32_t sourceNumber, int32_t type, const std::string& address);
+// "Source 7 · Gate north · Axis (camera) · 10.0.0.7:554": number, the
+// source's name when it has one, type, address (its password masked,
+// controls escaped, cut at a few hundred bytes).
+std::string TileLabel(int32_t sourceNumber, int32_t type, const std::string& address,
+                      const std::string& name = {});
 
 // The status line: "Connecting…", "No picture since 14:02:11 · 0:12",
 // "refused · retrying in 8 s", "not found · not retried", "1 picture a

@@ -226,7 +226,7 @@ e2e_wait_colour() {
 
 e2e_layout_rects() {
   local w
-  for w in $(xdotool search --onlyvisible --name '^Layout Window$' 2>/dev/null); do
+  for w in $(xdotool search --onlyvisible --name '^Layout Window( .*)?$' 2>/dev/null); do
     e2e_geometry "$w" 2>/dev/null # a window may go away meanwhile
   done | awk 'NF == 4' | sort -n -k1,1 -k2,2
 }
@@ -259,7 +259,7 @@ e2e_frame_top() {
 # The layout window whose client area holds the screen point X,Y.
 e2e_window_at() {
   local w x y ww wh
-  for w in $(xdotool search --onlyvisible --name '^Layout Window$'); do
+  for w in $(xdotool search --onlyvisible --name '^Layout Window( .*)?$'); do
     read -r x y ww wh < <(e2e_geometry "$w")
     if [ "$1" -ge "$x" ] && [ "$1" -lt $((x + ww)) ] && [ "$2" -ge "$y" ] && [ "$2" -lt $((y + wh)) ]; then
       echo "$w"

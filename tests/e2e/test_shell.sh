@@ -2,8 +2,8 @@
 # The launcher starts the real program under a window manager: its main window
 # is titled "Ostrel PXW Manager", its client area (which holds the pages) is
 # 900 x 750 with the window manager's frame around it, and it is centred on
-# the screen; the last control of the setup page, the "Presets page" choice of
-# "Open at start-up", is on screen and can be clicked; a close request through
+# the screen; the last controls of the setup page, the "Setup" and "Presets"
+# choices of "Open at start-up", are on screen and "Presets" can be clicked; a close request through
 # the window manager ends the process and leaves the settings file written
 # with that choice. Checked with openbox's own frame and again with a theme of
 # a much taller caption and wider borders, as a desktop's manager may draw.
@@ -18,9 +18,13 @@ pixels_like() {
     sed -nE 's/^[0-9]+,[0-9]+: *\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/p' |
     awk "{r = int(\$1); g = int(\$2); b = int(\$3)} $5 {n++} END {print n + 0}"
 }
-# The radio buttons' indicators: 14 x 14 around client (22, 713) for "Setup
-# page" and (22, 736) for "Presets page"; a chosen one is filled blue.
-blue_in_radio() { pixels_like $((CX + 15)) $((CY + $1 - 7)) 14 14 'b > r + 60 && b > g + 30'; }
+# The radio buttons' indicators, side by side: 14 x 14 around client (22,
+# 739) for "Setup" and (112, 739) for "Presets"; a chosen one is
+# filled blue.
+setup_radio=22
+presets_radio=112
+radio_y=739
+blue_in_radio() { pixels_like $((CX + $1 - 7)) $((CY + radio_y - 7)) 14 14 'b > r + 60 && b > g + 30'; }
 
 check_main_window() {
   local theme=$1 x y w h l r t b i
@@ -39,20 +43,20 @@ check_main_window() {
   [ -f "$E2E_WORK/PXWDemo_wdr.xrc" ] || e2e_fail "working directory was not laid out"
   [ -f "$E2E_WORK/sources.pxw" ] || e2e_fail "demo sources file missing"
 
-  # The "Presets page" choice lies at client y 725..747: all of it on screen,
-  # inside the client area, and choosing it fills its indicator.
+  # The start-up choices lie at client y 728..750: all of them on screen,
+  # inside the client area, and choosing "Presets" fills its indicator.
   SHOT="$E2E_TMP/setup-page-$theme.png"
   import -window root "$SHOT"
-  [ "$(blue_in_radio 713)" -gt 20 ] || e2e_fail "$theme: the chosen \"Setup page\" is not drawn"
-  [ "$(blue_in_radio 736)" -eq 0 ] || e2e_fail "$theme: \"Presets page\" looks chosen already"
-  e2e_click 40 736
+  [ "$(blue_in_radio $setup_radio)" -gt 20 ] || e2e_fail "$theme: the chosen \"Setup\" is not drawn"
+  [ "$(blue_in_radio $presets_radio)" -eq 0 ] || e2e_fail "$theme: \"Presets\" looks chosen already"
+  e2e_click 140 $radio_y
   for i in $(seq 20); do
     import -window root "$SHOT"
-    [ "$(blue_in_radio 736)" -gt 20 ] && break
+    [ "$(blue_in_radio $presets_radio)" -gt 20 ] && break
     sleep 0.2
   done
-  [ "$(blue_in_radio 736)" -gt 20 ] && [ "$(blue_in_radio 713)" -eq 0 ] ||
-    e2e_fail "$theme: clicking \"Presets page\" did not choose it"
+  [ "$(blue_in_radio $presets_radio)" -gt 20 ] && [ "$(blue_in_radio $setup_radio)" -eq 0 ] ||
+    e2e_fail "$theme: clicking \"Presets\" did not choose it"
 
   wmctrl -c "Ostrel PXW Manager"
   e2e_wait_exit "$APP_PID" 20 || e2e_fail "program did not end after the close request"
@@ -61,7 +65,7 @@ check_main_window() {
     grep -q "^$key=" "$E2E_SETTINGS" || e2e_fail "settings file lacks $key"
   done
   grep -qx "StartupMode=1" "$E2E_SETTINGS" || e2e_fail "$theme: the start-up choice was not stored"
-  echo "$theme: client area ${w}x${h} at ${x},${y}, frame $l $r $t $b; \"Presets page\" chosen and stored"
+  echo "$theme: client area ${w}x${h} at ${x},${y}, frame $l $r $t $b; \"Presets\" chosen and stored"
 }
 
 check_main_window openbox

@@ -79,7 +79,7 @@ e2e_click 180 83 # ID_PRESET_TAB
 e2e_select_preset huge
 e2e_pointer_to $((CX + 56)) $((CY + 369)) # ID_RESTOREPRESET
 xdotool sleep 0.1 click 1 sleep 0.1
-windows=$(xdotool search --name '^Layout Window$' 2>/dev/null | wc -l)
+windows=$(xdotool search --name '^Layout Window( .*)?$' 2>/dev/null | wc -l)
 signal_ends_cleanly TERM
 finished=no
 grep -q 'the rest left out' "$E2E_TMP/app.log" && finished=yes

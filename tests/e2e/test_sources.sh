@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A new operator configures three sources on the setup page of a fresh
-# installation: a camera (type, address with a port, channel), a local video
-# file picked with Browse in the file dialog, and the OpenGL demo. After
-# quitting and starting again the sources are there exactly as entered: in
-# the sources file and as the icons of the input list.
+# installation: a camera (type, address with a port, name, channel), a local
+# video file picked with Browse in the file dialog, and the OpenGL demo.
+# After quitting and starting again the sources are there exactly as
+# entered: in the sources file, its name in the names file beside it, and as
+# the icons of the input list.
 source "$(dirname "$0")/e2e-lib.sh"
 
 e2e_start_display 1920x1200
@@ -12,9 +13,10 @@ e2e_prepare_home
 list_row() { echo 70 $((142 + 23 * $1)); }
 type_choice=(104 398)
 address_field=(104 453)
-channel_field=(45 508)
-browse_button=(144 508)
-apply_button=(56 601)
+name_field=(125 488)
+channel_field=(45 542)
+browse_button=(144 542)
+apply_button=(56 633)
 
 source_line() { printf '%8d %8d %8d %8d %8d %100s\n' "$1" "$2" "$3" "$3" "$3" "$4"; }
 
@@ -48,11 +50,14 @@ demo_sources=$(cat "$E2E_WORK/sources.pxw")
 e2e_click $(list_row 4)
 e2e_wheel "${type_choice[@]}" 2
 e2e_type_into "${address_field[@]}" "127.0.0.1:8554"
+e2e_type_into "${name_field[@]}" "Gate north"
 e2e_type_into "${channel_field[@]}" 3
 e2e_click "${apply_button[@]}"
 sources="$demo_sources
 $(source_line 4 2 3 127.0.0.1:8554)"
 wait_sources "$sources"
+[ "$(cat "$E2E_WORK/sources.names" 2>/dev/null)" = "4 Gate north" ] ||
+  e2e_fail "sources.names holds: $(cat "$E2E_WORK/sources.names" 2>&1)"
 
 # Row 6: "Local video (file)", picked in the file dialog by typing its path.
 e2e_click $(list_row 6)
@@ -104,7 +109,9 @@ e2e_click "${apply_button[@]}"
 sleep 0.5
 [ "$(cat "$E2E_WORK/sources.pxw")" = "$sources" ] || e2e_fail "re-applying loaded rows changed them:
 $(cat "$E2E_WORK/sources.pxw")"
-echo "after the restart the sources are as entered"
+[ "$(cat "$E2E_WORK/sources.names")" = "4 Gate north" ] ||
+  e2e_fail "after the restart sources.names holds: $(cat "$E2E_WORK/sources.names")"
+echo "after the restart the sources and the name are as entered"
 
 wmctrl -c "Ostrel PXW Manager"
 e2e_wait_exit "$APP_PID" 20 || e2e_fail "the program did not end after the second close request"

@@ -170,13 +170,7 @@ void GuiTest::TearDown()
         if (MainWindowAlive())
             CloseMainWindow();
         // Whatever top-level windows remain (a test's own) go too.
-        while (!wxTopLevelWindows.empty()) {
-            wxWindow* w = wxTopLevelWindows.GetFirst()->GetData();
-            w->Destroy();
-            wxTheApp->ProcessIdle(); // also deletes windows pending destruction
-            if (!wxTopLevelWindows.empty() && wxTopLevelWindows.GetFirst()->GetData() == w)
-                delete w;
-        }
+        CloseOtherWindows();
         dialogs.Unregister();
         wxEventLoopBase::SetActive(nullptr);
         delete m_loop;
@@ -186,6 +180,31 @@ void GuiTest::TearDown()
     }
     if (chdir(m_previousDir.c_str()) != 0) {
         // Nothing to restore to; the process ends with the test anyway.
+    }
+}
+
+void GuiTest::RestartApplication()
+{
+    // Within the same toolkit session: the toolkit numbers the resource
+    // file's controls once a session, and the event tables keep the numbers
+    // of the first.
+    if (!wxTheApp)
+        return;
+    CloseMainWindow();
+    CloseOtherWindows();
+    wxTheApp->OnExit();
+    ASSERT_TRUE(wxTheApp->CallOnInit());
+    Pump();
+}
+
+void GuiTest::CloseOtherWindows()
+{
+    while (!wxTopLevelWindows.empty()) {
+        wxWindow* w = wxTopLevelWindows.GetFirst()->GetData();
+        w->Destroy();
+        wxTheApp->ProcessIdle(); // also deletes windows pending destruction
+        if (!wxTopLevelWindows.empty() && wxTopLevelWindows.GetFirst()->GetData() == w)
+            delete w;
     }
 }
 

@@ -96,6 +96,12 @@ class GuiTest : public ::testing::Test {
 
     // Runs the main window's close sequence as a close box would.
     void CloseMainWindow();
+    // Closes the main window and every other one and starts the application
+    // object again in the same working directory, as the operator quitting
+    // and starting the program does.
+    void RestartApplication();
+    // Destroys every top-level window still there.
+    void CloseOtherWindows();
     bool MainWindowAlive() const;
 
     DialogAnswers dialogs;
