@@ -10,6 +10,7 @@
 #include "base/EventLog.h"
 #include "playback/panel/IPPanel.wx.h"
 #include "playback/panel/StreamHosts.wx.h"
+#include "playback/panel/TileWatch.wx.h"
 #include "playback/worker/TeardownQueue.h"
 #include "playback/gst/glib/DebugLog.gst.h"
 #include "presets/PresetList.wx.h"
@@ -20,6 +21,8 @@
 #include "wall/ScreenMonitors.wx.h"
 #include "wall/WallStartup.wx.h"
 #include "workspace/DragDrop.wx.h"
+#include "workspace/FullScreen.wx.h"
+#include "workspace/ProgramKeys.wx.h"
 
 #include <gst/gst.h>
 #include <wx/xrc/xmlres.h>
@@ -217,6 +220,8 @@ bool OstrelApp::OnInit()
                                           wxRAISED_BORDER | wxCLIP_CHILDREN);
     LoadMainWindowPanels();
     SetPanelMouseHandler(&HandlePanelMouse);
+    SetTileCoverFinder(&DescribeFullScreenCover);
+    InstallProgramKeys(*g_appFrame);
     CreateWorkspace();
     for (wxPanel* page : {g_setupPanel, g_monitorPanel, g_presetPanel, g_aboutPanel, g_helpPanel})
         page->SetBackgroundColour(kPageColour);

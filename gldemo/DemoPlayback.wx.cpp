@@ -11,6 +11,12 @@ wxGLCanvasSubClass* CreateDemoCanvas(IPPanel* panel)
     return panel ? new wxGLCanvasSubClass(panel) : nullptr; // owned by the panel, its parent
 }
 
+void FitDemoCanvas(wxGLCanvasSubClass* canvas, const wxSize& panelSize)
+{
+    if (canvas)
+        canvas->SetSize(panelSize);
+}
+
 void DestroyDemoCanvas(wxGLCanvasSubClass* canvas)
 {
     if (canvas)

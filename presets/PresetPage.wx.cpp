@@ -18,15 +18,15 @@
 namespace {
 
 // Every layout window in list order, with its outer rectangle: a floating
-// window keeps its caption and border in the saved size.
+// window keeps its caption and border in the saved size, and a window shown
+// full screen is saved where it stands on the wall.
 std::vector<PresetWindow> WallWindows()
 {
     std::vector<PresetWindow> windows;
     for (IPFrame* frame : g_frames) {
-        const wxPoint position = frame->GetPosition();
-        const wxSize size = frame->GetSize();
+        const wxRect rect = frame->WallRect();
         const int32_t source = frame->m_panel ? frame->m_panel->m_sourceIndex : -1;
-        windows.push_back(PresetWindow{source, position.x, position.y, size.x, size.y});
+        windows.push_back(PresetWindow{source, rect.x, rect.y, rect.width, rect.height});
     }
     return windows;
 }

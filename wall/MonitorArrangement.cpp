@@ -68,6 +68,36 @@ MonitorRect ArrangementMonitorRect(int32_t code, int32_t index, int32_t width, i
     return rect;
 }
 
+namespace {
+
+int64_t OverlapArea(const MonitorRect& a, const MonitorRect& b)
+{
+    const int64_t left = std::max<int64_t>(a.x, b.x);
+    const int64_t top = std::max<int64_t>(a.y, b.y);
+    const int64_t right = std::min<int64_t>(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
+    const int64_t bottom = std::min<int64_t>(int64_t(a.y) + a.height, int64_t(b.y) + b.height);
+    if (right <= left || bottom <= top)
+        return 0;
+    return (right - left) * (bottom - top);
+}
+
+} // namespace
+
+int32_t MonitorHolding(const std::array<MonitorRect, kMaxMonitors>& monitors, int32_t count,
+                       const MonitorRect& window)
+{
+    int32_t best = -1;
+    int64_t bestArea = 0;
+    for (int32_t k = 0; k < std::min(count, kMaxMonitors); ++k) {
+        const int64_t area = OverlapArea(monitors[size_t(k)], window);
+        if (area > bestArea) {
+            best = k;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
 void SetMonitorArrangement(int32_t arrangement, int32_t width, int32_t height)
 {
     if (!IsArrangement(arrangement))

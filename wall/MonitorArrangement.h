@@ -57,6 +57,12 @@ extern int32_t g_monitorCount;
 // Entries 0..g_monitorCount-1 are valid; later ones keep older values.
 extern std::array<MonitorRect, kMaxMonitors> g_monitorRects;
 
+// The monitor a window stands on, of the first `count` of `monitors`: the
+// one that holds the largest part of the window's rectangle, the lower
+// number on a tie; -1 when no part of it lies on any of them.
+int32_t MonitorHolding(const std::array<MonitorRect, kMaxMonitors>& monitors, int32_t count,
+                       const MonitorRect& window);
+
 // Stores the arrangement and resolution and recomputes the monitor
 // rectangles. A code outside 0..7 changes nothing; the resolution is not
 // checked here (see ReadResolution).

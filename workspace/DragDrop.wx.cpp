@@ -5,6 +5,7 @@
 #include "sources/SourceTable.h"
 #include "workspace/DragDrop.wx.h"
 #include "workspace/DragState.h"
+#include "workspace/FullScreen.wx.h"
 #include "workspace/PointerTarget.wx.h"
 
 #include <wx/listctrl.h>
@@ -71,6 +72,14 @@ void HandlePanelMouse(IPPanel& panel, wxMouseEvent& event)
     // The layout window opens its context menu; the workspace ignores it.
     if (event.RightDown() && panel.GetParent())
         panel.GetParent()->GetEventHandler()->ProcessEvent(event);
+    // A double click: full screen, and back. The layout window does it for
+    // its monitor; the workspace has no handler, so it is done here.
+    if (event.LeftDClick()) {
+        if (panel.GetParent() == g_workspace)
+            ToggleWorkspaceFullScreen(panel);
+        else if (panel.GetParent())
+            panel.GetParent()->GetEventHandler()->ProcessEvent(event);
+    }
     CopyMainWindowCursor(panel);
 }
 

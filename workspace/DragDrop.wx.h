@@ -16,6 +16,7 @@ void InstallDragRelease();
 
 // A mouse event on a video panel: a left-button release drops the dragged
 // source there, a right press goes to the panel's parent (a layout window
-// opens its context menu), and the panel shows the main window's cursor.
+// opens its context menu), a double click shows the panel full screen or
+// brings it back, and the panel shows the main window's cursor.
 // The application sets it as every panel's mouse handler at start-up.
 void HandlePanelMouse(IPPanel& panel, wxMouseEvent& event);

@@ -4,7 +4,9 @@
 #include "app/Globals.wx.h"
 #include "playback/panel/IPPanel.wx.h"
 #include "sources/SourceNames.h"
+#include "workspace/FullScreen.wx.h"
 #include "workspace/IPMenu.wx.h"
+#include "workspace/ProgramKeys.wx.h"
 #include "workspace/WindowLook.wx.h"
 
 // clang-format off
@@ -26,6 +28,7 @@ wxEND_EVENT_TABLE()
     m_panel = new IPPanel(this, wxID_ANY, wxPoint(0, 0), GetSize());
     m_floating = 0;
     Bind(EVT_PANEL_SOURCE, &IPFrame::OnPanelSource, this);
+    InstallProgramKeys(*this);
 
     // A window manager may place a new window by its own rules, and before
     // the first show the toolkit may take a provisional geometry for the
@@ -65,13 +68,26 @@ void IPFrame::OnClose(wxCloseEvent&)
     Destroy();
 }
 
+wxRect IPFrame::WallRect() const
+{
+    return m_fullScreen ? m_fullScreen->outer : wxRect(GetPosition(), GetSize());
+}
+
+void IPFrame::ShowContextMenu()
+{
+    IPMenu menu(this);
+    menu.Fill();
+    PopupMenu(&menu);
+}
+
 void IPFrame::OnMouse(wxMouseEvent& event)
 {
-    if (event.RightDown()) {
-        IPMenu menu(this);
-        menu.Fill();
-        PopupMenu(&menu);
-    }
+    if (event.RightDown())
+        ShowContextMenu();
+    // A double click shows the window's source over its whole monitor, and
+    // the next one brings the wall back.
+    if (event.LeftDClick())
+        ToggleFullScreen(*this);
     if (g_appFrame)
         SetCursor(g_appFrame->GetCursor());
 }

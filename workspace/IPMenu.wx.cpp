@@ -5,7 +5,9 @@
 #include "sources/SourceNames.h"
 #include "sources/SourceTable.h"
 #include "workspace/FloatDock.wx.h"
+#include "workspace/FullScreen.wx.h"
 #include "workspace/IPFrame.wx.h"
+#include "workspace/ProgramKeys.h"
 
 namespace {
 
@@ -37,15 +39,43 @@ IPMenu::~IPMenu()
         delete m_sourceMenu;
 }
 
+namespace {
+
+// The item's text with its key, as the menu shows it beside the item.
+wxString WithKey(const char* text, ProgramKey command)
+{
+    const wxString key = MenuKeyText(command);
+    return key.empty() ? wxString(text) : wxString(text) + "\t" + key;
+}
+
+// Whether the menu offers command `id` for the window as it is now.
+bool Offered(const IPFrame& window, int id)
+{
+    switch (id) {
+    case MenuFloatDock:
+        return !IsFullScreen(window);
+    case MenuUndo:
+        return window.m_floating != 0 && !IsFullScreen(window);
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
 void IPMenu::Fill()
 {
     if (m_owner->m_floating == 0) {
-        Append(MenuFloatDock, "Float");
+        Append(MenuFloatDock, WithKey("Float", ProgramKey::FloatDock));
     } else {
-        Append(MenuFloatDock, "Dock");
-        Append(MenuUndo, "Undo");
+        Append(MenuFloatDock, WithKey("Dock", ProgramKey::FloatDock));
+        Append(MenuUndo, WithKey("Undo", ProgramKey::Undo));
+        Enable(MenuUndo, Offered(*m_owner, MenuUndo));
     }
-    Append(MenuStop, "Stop");
+    Enable(MenuFloatDock, Offered(*m_owner, MenuFloatDock));
+    Append(MenuStop, WithKey("Stop", ProgramKey::Stop));
+    AppendCheckItem(MenuFullScreen, WithKey("Full screen", ProgramKey::FullScreen));
+    Check(MenuFullScreen, IsFullScreen(*m_owner));
     AppendSeparator();
     for (int n = 0; n < kSourceCount; ++n) {
         const int id = MenuSourceFirst + n;
@@ -58,8 +88,13 @@ void IPMenu::Fill()
 
 void IPMenu::OnMenu(wxCommandEvent& event)
 {
-    IPFrame& window = *m_owner;
-    const int id = event.GetId();
+    RunWindowCommand(*m_owner, event.GetId());
+}
+
+void RunWindowCommand(IPFrame& window, int id)
+{
+    if (!Offered(window, id))
+        return;
     switch (id) {
     case MenuFloatDock:
         if (window.m_floating == 0)
@@ -73,6 +108,9 @@ void IPMenu::OnMenu(wxCommandEvent& event)
     case MenuStop:
         if (window.m_panel)
             window.m_panel->Stop(true);
+        return;
+    case MenuFullScreen:
+        ToggleFullScreen(window);
         return;
     default:
         if (id >= MenuSourceFirst && IsSourceNumber(id - MenuSourceFirst) && window.m_panel)

@@ -4,13 +4,19 @@
 
 class IPFrame;
 
-// Item ids of a layout window's context menu. Ids 3 and 4 are not used.
+// Item ids of a layout window's context menu. Id 4 is not used.
 enum IPMenuId : int {
     MenuFloatDock = 0, // "Float" while docked, "Dock" while floating
     MenuUndo = 1,      // floating only
     MenuStop = 2,
-    MenuSourceFirst = 5, // the item of source N is MenuSourceFirst + N
+    MenuFullScreen = 3,  // ticked while the window is shown over its monitor
+    MenuSourceFirst = 5, // "Source N" is MenuSourceFirst + N
 };
+
+// Runs command `id` of the context menu on `window`, as choosing it from the
+// menu does; a command the menu would not offer now (Undo of a docked
+// window, Float or Dock while full screen) does nothing.
+void RunWindowCommand(IPFrame& window, int id);
 
 // The "Sources" submenu; its commands are handled by the IPMenu above it.
 class IPSourceMenu : public wxMenu {
@@ -27,9 +33,10 @@ class IPMenu : public wxMenu {
     ~IPMenu() override;
 
     // Appends the items for the owner's current state: "Float" and "Stop",
-    // or "Dock", "Undo" and "Stop"; a separator; "Sources" with the 64
-    // source items ("Source 2", or "2 · Gate north" for a named source),
-    // those of free rows disabled.
+    // or "Dock", "Undo" and "Stop"; "Full screen"; a separator; "Sources"
+    // with the 64 source items ("Source 2", or "2 · Gate north" for a named
+    // source), those of free rows disabled. Float, Dock and Undo are disabled
+    // while the window is shown full screen. Items with a key show it.
     void Fill();
 
     IPSourceMenu* m_sourceMenu;

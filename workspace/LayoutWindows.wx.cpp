@@ -5,6 +5,7 @@
 #include "app/Globals.wx.h"
 #include "playback/panel/IPPanel.wx.h"
 #include "wall/MonitorArrangement.h"
+#include "workspace/FullScreen.wx.h"
 #include "workspace/IPFrame.wx.h"
 #include "workspace/LayoutTable.h"
 
@@ -40,6 +41,8 @@ void ApplicationFrame::OnSetupAdd(wxCommandEvent&)
     if (monitor < 0 || monitor >= g_monitorCount || monitor >= kMaxMonitors)
         return;
     const MonitorRect area = g_monitorRects[monitor];
+    // A tile shown over that monitor would stand above the new windows.
+    LeaveFullScreenOver(wxRect(area.x, area.y, area.width, area.height));
 
     auto workspacePanel = g_panels.begin();
     for (const LayoutRect& r :

@@ -3,6 +3,7 @@
 #include "app/ApplicationFrame.wx.h"
 #include "app/Globals.wx.h"
 #include "playback/panel/IPPanel.wx.h"
+#include "workspace/FullScreen.wx.h"
 #include "workspace/IPFrame.wx.h"
 
 #include <gdk/gdkx.h>
@@ -64,9 +65,13 @@ IPPanel* PanelUnderPointer()
     for (IPFrame* frame : g_frames)
         if (Contains(chain, XidOf(frame)))
             return IsUnderPoint(frame->m_panel, point) ? frame->m_panel : nullptr;
-    if (g_appFrame && Contains(chain, XidOf(g_appFrame)))
+    if (g_appFrame && Contains(chain, XidOf(g_appFrame))) {
+        // Shown over the workspace, one panel covers the others.
+        if (IPPanel* shown = WorkspaceFullScreenPanel())
+            return IsUnderPoint(shown, point) ? shown : nullptr;
         for (IPPanel* panel : g_panels)
             if (IsUnderPoint(panel, point))
                 return panel;
+    }
     return nullptr;
 }

@@ -81,6 +81,21 @@ void PlaceWindow(wxTopLevelWindow& window, const wxRect& rect)
         gtk_widget_set_size_request(window.m_widget, width, height);
 }
 
+void PlaceFloating(wxTopLevelWindow& window, const wxPoint& frameOrigin, const wxSize& client)
+{
+    window.SetClientSize(std::max(client.x, 1), std::max(client.y, 1));
+    // The move goes to the window manager as a new request: it puts the
+    // frame's corner there (north-west gravity).
+    gtk_window_move(GTK_WINDOW(window.m_widget), frameOrigin.x, frameOrigin.y);
+}
+
+void KeepAbove(wxTopLevelWindow& window, bool above)
+{
+    gtk_window_set_keep_above(GTK_WINDOW(window.m_widget), above);
+    if (above)
+        window.Raise();
+}
+
 wxRect FrameRectOnScreen(const wxTopLevelWindow& window)
 {
     GdkWindow* gdkWindow = gtk_widget_get_window(window.m_widget);

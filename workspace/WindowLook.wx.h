@@ -24,6 +24,15 @@ bool HasCaptionLook(const wxTopLevelWindow& window);
 // it is there already (a window manager may have placed it elsewhere).
 void PlaceWindow(wxTopLevelWindow& window, const wxRect& rect);
 
+// Puts a floating window's frame with its top-left corner at `frameOrigin`
+// and gives its client area `client`: the window manager puts the frame
+// around it, whatever frame extents the toolkit believes in meanwhile.
+void PlaceFloating(wxTopLevelWindow& window, const wxPoint& frameOrigin, const wxSize& client);
+
+// Asks the window manager to keep the window above the others, the main
+// window too (which stays above the wall), or no longer to; and raises it.
+void KeepAbove(wxTopLevelWindow& window, bool above);
+
 // The window's outer rectangle as the window manager has it, frame included;
 // the toolkit's own idea of it lags behind the window manager's changes
 // (a maximised window's frame extents differ from a normal one's).

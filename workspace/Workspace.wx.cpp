@@ -4,12 +4,14 @@
 #include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "playback/panel/IPPanel.wx.h"
+#include "workspace/FullScreen.wx.h"
 #include "workspace/LayoutTable.h"
 
 #include <wx/choice.h>
 
 void CloseWorkspacePanels()
 {
+    ForgetWorkspaceFullScreen();
     CloseEachWindow(g_panels);
 }
 

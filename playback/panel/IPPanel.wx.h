@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "gldemo/DemoAnimation.h"
@@ -111,6 +112,12 @@ class IPPanel : public wxPanel {
     // True while the stream switched to is being built and the old one
     // still shows.
     bool Switching() const { return m_incoming != nullptr; }
+    // The next size the panel takes comes in one step that no drag goes on
+    // with (full screen and back): the stream for it is chosen as soon as
+    // the size is there, not once it has held still. `back`: the stream the
+    // panel played at that size before (StreamChooser::Jumped). Call before
+    // the size changes; forgotten if none comes within a few seconds.
+    void TakeNextSizeAtOnce(std::optional<media::StreamKind> back = std::nullopt);
 
     // The source's name changed: the strip and the log lines from now on
     // name it so.
@@ -236,6 +243,14 @@ class IPPanel : public wxPanel {
     std::chrono::steady_clock::time_point m_switchStarted{};
     std::unique_ptr<StagingVideoWindow> m_staging;
     wxTimer m_switchTimer;
+    // A size announced by TakeNextSizeAtOnce: the size it leaves, the
+    // stream to go back to, and until when it is awaited.
+    struct SizeJump {
+        wxSize from;
+        std::optional<media::StreamKind> back;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::optional<SizeJump> m_sizeJump;
     // Pictures shown by the playbacks of this attempt that were switched
     // away from, so the tile's count never goes back at a switch.
     uint64_t m_picturesBefore = 0;

@@ -15,6 +15,7 @@
 
 #include "app/Globals.wx.h"
 #include "base/EventLog.h"
+#include "gldemo/DemoPlayback.wx.h"
 #include "playback/panel/NativeVideoWindow.wx.h"
 #include "playback/panel/PanelMediaFactory.wx.h"
 #include "playback/worker/StreamGraphWorker.h"
@@ -28,6 +29,9 @@ constexpr int kSwitchPollMs = 20;
 // A stream switched to that shows no picture within this long is given up;
 // the tile stays on the stream it plays.
 constexpr std::chrono::seconds kSwitchWait{10};
+// How long an announced size is awaited: a window manager places a window
+// within a few hundred milliseconds.
+constexpr std::chrono::seconds kSizeJumpWait{3};
 
 std::string SizeText(const TileSize& size)
 {
@@ -45,7 +49,15 @@ TileSize IPPanel::CurrentTileSize() const
 void IPPanel::OnSize(wxSizeEvent& event)
 {
     event.Skip();
+    // The demo's canvas covers the whole panel, whatever its size.
+    if (m_canvas)
+        FitDemoCanvas(m_canvas, GetSize());
     ConsiderSwitch();
+}
+
+void IPPanel::TakeNextSizeAtOnce(std::optional<media::StreamKind> back)
+{
+    m_sizeJump = SizeJump{GetSize(), back, std::chrono::steady_clock::now() + kSizeJumpWait};
 }
 
 void IPPanel::ConsiderSwitch()
@@ -57,8 +69,17 @@ void IPPanel::ConsiderSwitch()
         !IsUsedSource(g_sourceTable, m_sourceIndex))
         return;
     const media::StreamKind before = m_chooser.Current();
-    const std::optional<media::StreamKind> wanted =
-        m_chooser.Observe(std::chrono::steady_clock::now(), CurrentTileSize());
+    const auto now = std::chrono::steady_clock::now();
+    std::optional<media::StreamKind> wanted;
+    if (m_sizeJump && now < m_sizeJump->until && GetSize() != m_sizeJump->from) {
+        const std::optional<media::StreamKind> back = m_sizeJump->back;
+        m_sizeJump.reset();
+        wanted = m_chooser.Jumped(now, CurrentTileSize(), back);
+    } else {
+        if (m_sizeJump && now >= m_sizeJump->until)
+            m_sizeJump.reset();
+        wanted = m_chooser.Observe(now, CurrentTileSize());
+    }
     if (!wanted)
         return;
     if (m_incoming) {

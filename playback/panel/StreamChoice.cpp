@@ -78,6 +78,24 @@ std::optional<media::StreamKind> StreamChooser::Observe(Clock::time_point now, c
     return wanted;
 }
 
+std::optional<media::StreamKind> StreamChooser::Jumped(Clock::time_point now, const TileSize& size,
+                                                       std::optional<media::StreamKind> back)
+{
+    m_size = size;
+    m_sizeSince = now;
+    // A window not laid out yet says nothing of the size it jumped to.
+    if (m_stuck || size.Area() == 0)
+        return std::nullopt;
+    // From the stream it played here before, the thresholds with their gap
+    // give that stream again unless the size is past the far threshold.
+    const media::StreamKind wanted =
+        WantedStream(back.value_or(m_current), size, m_hasSubStream, m_rules);
+    if (wanted == m_current)
+        return std::nullopt;
+    m_current = wanted;
+    return wanted;
+}
+
 void StreamChooser::SwitchFailed(media::StreamKind kind)
 {
     m_current = kind;

@@ -89,6 +89,14 @@ class StreamChooser {
     // the settle time and lies beyond the threshold away from the current
     // stream. The chooser takes the switch as made (Current changes).
     std::optional<media::StreamKind> Observe(Clock::time_point now, const TileSize& size);
+    // The tile took `size` in one step that no drag goes on with (full screen
+    // and back from it): the switch, if one is due, is returned at once,
+    // without waiting for the size to hold still. `back`: the stream the
+    // tile played at this size before it left it; where the thresholds
+    // leave the choice open (between them), the tile plays that one again,
+    // so that coming back costs what the tile cost before.
+    std::optional<media::StreamKind> Jumped(Clock::time_point now, const TileSize& size,
+                                            std::optional<media::StreamKind> back = std::nullopt);
     // The switch to the stream Observe returned did not happen (the stream
     // could not be played): the tile stays on `kind` and asks for no
     // further switch until the next Start.

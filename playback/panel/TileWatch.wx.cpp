@@ -18,6 +18,8 @@
 
 namespace {
 
+TileCoverFinder g_coverFinder = nullptr;
+
 // The panel under the pointer, if any: its label is shown while the
 // operator points at it. Finding the window under a point asks the display
 // for the place of every window on the way, so it is looked for only when
@@ -95,6 +97,8 @@ bool NobodySees(const IPPanel& panel, const Screen& screen)
     tile.rect = ToScreenRect(panel.KnownScreenRect());
     tile.shown = panel.IsShownOnScreen();
     tile.minimised = Minimised(panel);
+    if (g_coverFinder)
+        g_coverFinder(panel, tile);
     return TileHidden(tile, screen.main, screen.monitors);
 }
 
@@ -127,6 +131,11 @@ std::unique_ptr<TileTimer>& Timer()
 }
 
 } // namespace
+
+void SetTileCoverFinder(TileCoverFinder finder)
+{
+    g_coverFinder = finder;
+}
 
 void WatchTile(IPPanel* panel)
 {

@@ -34,14 +34,19 @@ bool TileHidden(const TileView& tile, const MainWindowView& main,
 {
     if (!tile.shown || tile.minimised || Empty(tile.rect))
         return true;
-    const bool mainCovers = !tile.inMainWindow && main.shown && !main.minimised;
+    const bool mainCovers =
+        !tile.inMainWindow && !tile.aboveMainWindow && main.shown && !main.minimised;
     // The part of the tile on one monitor is a rectangle; the main window,
-    // one rectangle too, hides that part only when it holds all of it. A
-    // part shown on a monitor the main window does not cover is enough to
-    // be seen.
-    const auto seen = [&](const ScreenRect& part) {
-        return !Empty(part) && !(mainCovers && Contains(main.rect, part));
+    // one rectangle too, hides that part only when it holds all of it, and
+    // so does a window above the tile. A part shown on a monitor that none
+    // of them covers is enough to be seen.
+    const auto covered = [&](const ScreenRect& part) {
+        if (mainCovers && Contains(main.rect, part))
+            return true;
+        return std::any_of(tile.coveredBy.begin(), tile.coveredBy.end(),
+                           [&](const ScreenRect& cover) { return Contains(cover, part); });
     };
+    const auto seen = [&](const ScreenRect& part) { return !Empty(part) && !covered(part); };
     if (monitors.empty())
         return !seen(tile.rect);
     return std::none_of(monitors.begin(), monitors.end(), [&](const ScreenRect& monitor) {

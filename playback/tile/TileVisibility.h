@@ -29,10 +29,17 @@ struct TileView {
     // The tile is part of the main window itself, which never covers its
     // own tiles.
     bool inMainWindow = false;
+    // The tile's window stands above the main window (a tile shown over its
+    // whole monitor), which then covers none of it either.
+    bool aboveMainWindow = false;
+    // Windows above the tile, each hiding what it covers (a tile shown over
+    // its whole monitor hides the wall windows below it).
+    std::vector<ScreenRect> coveredBy;
 };
 
 // True when no pixel of the tile can be seen: its window is not shown or is
 // minimised, or every part of it that lies on a monitor is under the shown
-// main window. With no monitor known, the whole screen is taken to be one.
+// main window or under one of the windows that cover it. With no monitor
+// known, the whole screen is taken to be one.
 bool TileHidden(const TileView& tile, const MainWindowView& main,
                 const std::vector<ScreenRect>& monitors);

@@ -9,6 +9,8 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
+
 using pxwtest::WallGuiTest;
 
 namespace {
@@ -81,6 +83,7 @@ TEST_F(ContextMenuTest, DockedAndFloatingWindowsGetTheirItems)
         menu.Fill();
         EXPECT_EQ(TopItems(menu), (std::vector<Item>{{MenuFloatDock, "Float"},
                                                      {MenuStop, "Stop"},
+                                                     {MenuFullScreen, "Full screen"},
                                                      {kSeparator, ""},
                                                      {kSubmenu, "Sources"}}));
         EXPECT_EQ(menu.m_owner, m_window);
@@ -92,8 +95,18 @@ TEST_F(ContextMenuTest, DockedAndFloatingWindowsGetTheirItems)
     EXPECT_EQ(TopItems(menu), (std::vector<Item>{{MenuFloatDock, "Dock"},
                                                  {MenuUndo, "Undo"},
                                                  {MenuStop, "Stop"},
+                                                 {MenuFullScreen, "Full screen"},
                                                  {kSeparator, ""},
                                                  {kSubmenu, "Sources"}}));
+    // Each command shows the key that does the same over the window.
+    const std::pair<int, int> keys[] = {
+        {MenuFloatDock, 'D'}, {MenuUndo, 'U'}, {MenuStop, 'S'}, {MenuFullScreen, 'F'}};
+    for (const auto& [id, key] : keys) {
+        std::unique_ptr<wxAcceleratorEntry> accel(menu.FindItem(id)->GetAccel());
+        ASSERT_TRUE(accel) << id;
+        EXPECT_EQ(accel->GetKeyCode(), key) << id;
+        EXPECT_EQ(accel->GetFlags(), wxACCEL_NORMAL) << id;
+    }
     m_window->m_floating = 0;
 }
 
@@ -191,7 +204,7 @@ TEST_F(ContextMenuTest, ARightClickOnTheWindowPopsTheMenuUpAndRunsTheChosenItem)
     rightDown.SetPosition(wxPoint(20, 20));
     m_window->m_panel->GetEventHandler()->ProcessEvent(rightDown);
 
-    EXPECT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown.size(), 5u);
     EXPECT_EQ(m_window->m_floating, 1);
 }
 

@@ -128,3 +128,31 @@ TEST(ResolutionCheck, BoundsAreInclusiveAndTextIsReadByLeadingDigits)
 }
 
 } // namespace
+
+// The monitor a window stands on, for full screen: four 960x600 monitors in
+// a square; a window across a border belongs to the monitor with most of it.
+TEST(MonitorHolding, TheMonitorWithTheLargestPartOfTheWindow)
+{
+    std::array<MonitorRect, kMaxMonitors> square{};
+    for (int32_t k = 0; k < 4; ++k)
+        square[size_t(k)] = ArrangementMonitorRect(Arrangement2x2, k, 960, 600);
+    const struct {
+        const char* what;
+        MonitorRect window;
+        int32_t count;
+        int32_t monitor;
+    } cases[] = {
+        {"inside monitor 1", {1000, 10, 480, 300}, 4, 1},
+        {"exactly monitor 3", {960, 600, 960, 600}, 4, 3},
+        {"mostly on monitor 2", {700, 500, 200, 300}, 4, 2},
+        {"on all four, most on 3", {900, 550, 200, 200}, 4, 3},
+        {"half and half: the lower number", {860, 0, 200, 300}, 4, 0},
+        {"larger than the wall", {-100, -100, 3000, 2000}, 4, 0},
+        {"off every monitor", {1920, 0, 300, 300}, 4, -1},
+        {"on a monitor the arrangement does not have", {1000, 10, 480, 300}, 1, -1},
+        {"no size", {100, 100, 0, 300}, 4, -1},
+        {"no arrangement yet", {100, 100, 300, 300}, 0, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MonitorHolding(square, c.count, c.window), c.monitor) << c.what;
+}

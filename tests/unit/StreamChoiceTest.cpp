@@ -223,3 +223,68 @@ TEST(StreamChoice, TheSubTemplateIsUsedOnlyWhenAskedForAndPresent)
     EXPECT_EQ(device::UrlTemplateFor(*table.Find(2), true), "rtsp://{ip}:{port}/only");
     EXPECT_EQ(device::UrlTemplateFor(*table.Find(2), false), "rtsp://{ip}:{port}/only");
 }
+
+// Full screen and back: the size comes in one step, so the switch it needs
+// is due at once; and back at its size, a tile between the thresholds plays
+// again what it played there before, not what the full screen left it on.
+TEST(StreamChoice, ASizeTakenInOneStepSwitchesAtOnceAndBackToWhatPlayedThere)
+{
+    const Clock::time_point t0 = Clock::time_point(100h);
+    const struct {
+        const char* what;
+        TileSize tile;
+        bool hasSub;
+        StreamKind first;
+        TileSize full;
+        std::optional<StreamKind> toFull;
+        std::optional<StreamKind> back;
+    } cases[] = {
+        {"a 4x4 wall tile", {480, 300}, true, kSub, {1920, 1200}, kMain, kSub},
+        {"a 3x3 wall tile, between the thresholds",
+         {640, 400},
+         true,
+         kSub,
+         {1920, 1200},
+         kMain,
+         kSub},
+        {"a 2x2 wall tile", {960, 600}, true, kMain, {1920, 1200}, {}, {}},
+        {"a workspace panel over a workspace smaller than the sub-stream's picture",
+         {268, 200},
+         true,
+         kSub,
+         {536, 400},
+         {},
+         {}},
+        {"a monitor of 800x600", {400, 300}, true, kSub, {800, 600}, kMain, kSub},
+        {"no sub-stream", {480, 300}, false, kMain, {1920, 1200}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamChooser chooser;
+        ASSERT_EQ(chooser.Start(t0, c.tile, c.hasSub), c.first);
+        const StreamKind before = chooser.Current();
+        EXPECT_EQ(chooser.Jumped(t0 + 1ms, c.full), c.toFull);
+        // Holding still there asks for nothing more.
+        EXPECT_FALSE(chooser.Observe(t0 + 5s, c.full));
+        EXPECT_EQ(chooser.Jumped(t0 + 6s, c.tile, before), c.back);
+        EXPECT_EQ(chooser.Current(), before);
+        EXPECT_FALSE(chooser.Observe(t0 + 10s, c.tile));
+    }
+}
+
+// Back at a size past the far threshold, the size wins over what played
+// there before; a tile whose switch failed stays where it is; a window not
+// laid out yet says nothing.
+TEST(StreamChoice, AJumpBackFollowsTheThresholdsAndAFailedSwitch)
+{
+    const Clock::time_point t0 = Clock::time_point(100h);
+    StreamChooser chooser;
+    chooser.Start(t0, {1920, 1200}, true);
+    EXPECT_EQ(chooser.Jumped(t0 + 1s, {480, 300}, kMain), kSub);
+    EXPECT_EQ(chooser.Jumped(t0 + 2s, {1920, 1200}, kSub), kMain);
+    EXPECT_FALSE(chooser.Jumped(t0 + 3s, {0, 0}, kSub));
+    EXPECT_EQ(chooser.Current(), kMain);
+    chooser.SwitchFailed(kMain);
+    EXPECT_FALSE(chooser.Jumped(t0 + 4s, {480, 300}, kSub));
+    EXPECT_EQ(chooser.Current(), kMain);
+}

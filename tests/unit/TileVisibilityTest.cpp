@@ -31,7 +31,10 @@ void PrintTo(const VisibilityCase& c, std::ostream* out)
 
 TileView Wall(int x, int y, int width = 480, int height = 300)
 {
-    return {{x, y, width, height}, true, false, false};
+    TileView tile;
+    tile.rect = {x, y, width, height};
+    tile.shown = true;
+    return tile;
 }
 
 TileView Minimised(TileView tile)
@@ -51,6 +54,21 @@ TileView InMain(TileView tile)
     tile.inMainWindow = true;
     return tile;
 }
+
+TileView AboveMain(TileView tile)
+{
+    tile.aboveMainWindow = true;
+    return tile;
+}
+
+TileView CoveredBy(TileView tile, std::vector<ScreenRect> covers)
+{
+    tile.coveredBy = std::move(covers);
+    return tile;
+}
+
+// The right monitor shown by one tile over all of it.
+const ScreenRect kRightMonitor{1920, 0, 1920, 1200};
 
 MainWindowView MainMinimised()
 {
@@ -109,6 +127,35 @@ const VisibilityCase kCases[] = {
      kMain,
      {{0, 0, 800, 1200}, {1000, 0, 1920, 1200}},
      false},
+    // A tile over its whole monitor stands above the main window: the main
+    // window's rectangle holds none of it there anyway, and on a monitor the
+    // size of the main window it still is not covered.
+    {"OverItsWholeMonitorAboveTheMainWindow",
+     AboveMain(Wall(100, 100, 1000, 800)),
+     kMain,
+     {{100, 100, 1000, 800}},
+     false},
+    // ... and hides the wall windows below it on its monitor.
+    {"UnderATileOverItsMonitor", CoveredBy(Wall(1920, 0), {kRightMonitor}), kMain, kTwoMonitors,
+     true},
+    {"UnderATileOverItsMonitorFillingItToo", CoveredBy(Wall(1920, 0, 1920, 1200), {kRightMonitor}),
+     kMain, kTwoMonitors, true},
+    // A part on the other monitor is still seen.
+    {"AcrossTheBorderOfAMonitorShownByOneTile", CoveredBy(Wall(1700, 0), {kRightMonitor}), kMain,
+     kTwoMonitors, false},
+    {"UnderATileOverTheOtherMonitor", CoveredBy(Wall(1200, 0), {kRightMonitor}), kMain,
+     kTwoMonitors, false},
+    // Its part on the left monitor under the main window, the part on the
+    // right one under the tile shown over that monitor.
+    {"EachPartUnderAnotherCover",
+     CoveredBy(Wall(1000, 200, 1000, 300), {kRightMonitor}),
+     {{900, 100, 1020, 800}, true, false},
+     kTwoMonitors,
+     true},
+    // The workspace shown by one of its panels hides the others.
+    {"AWorkspacePanelUnderOneShownOverTheWorkspace",
+     CoveredBy(InMain(Wall(300, 300, 268, 200)), {{299, 300, 536, 400}}), kMain, kTwoMonitors,
+     true},
     {"NoMonitorKnownStillCovered", Wall(200, 200), kMain, {}, true},
     {"NoMonitorKnownInView", Wall(1200, 0), kMain, {}, false},
 };
