@@ -6,6 +6,7 @@
 #include "app/SettingsDefaults.h"
 #include "playback/panel/IPPanel.wx.h"
 #include "presets/PresetList.wx.h"
+#include "sequences/TourPlayer.wx.h"
 #include "sources/SourceTable.h"
 #include "wall/WallStartup.wx.h"
 #include "workspace/DragDrop.wx.h"
@@ -57,6 +58,22 @@ wxBEGIN_EVENT_TABLE(ApplicationFrame, wxFrame)
     EVT_BUTTON(XRCID(control::kSetupClearWorkspace), ApplicationFrame::OnSetupClearWorkspace)
     EVT_CHOICE(XRCID(control::kSetupMode), ApplicationFrame::OnSetupMode)
     EVT_BUTTON(XRCID(control::kHelp), ApplicationFrame::OnHelp)
+    // sequences and tours
+    EVT_BUTTON(XRCID(control::kSequenceTab), ApplicationFrame::OnSequenceTab)
+    EVT_RADIOBUTTON(XRCID(control::kSequenceKindCameras), ApplicationFrame::OnSequenceKind)
+    EVT_RADIOBUTTON(XRCID(control::kSequenceKindTours), ApplicationFrame::OnSequenceKind)
+    EVT_LIST_ITEM_SELECTED(XRCID(control::kSequenceList), ApplicationFrame::OnSequenceListSelected)
+    EVT_LIST_BEGIN_DRAG(XRCID(control::kSequenceList), ApplicationFrame::OnSequenceListBeginDrag)
+    EVT_LIST_ITEM_SELECTED(XRCID(control::kSequenceSteps), ApplicationFrame::OnSequenceStepSelected)
+    EVT_BUTTON(XRCID(control::kSequenceAddStep), ApplicationFrame::OnSequenceAddStep)
+    EVT_BUTTON(XRCID(control::kSequenceRemoveStep), ApplicationFrame::OnSequenceRemoveStep)
+    EVT_BUTTON(XRCID(control::kSequenceSetStep), ApplicationFrame::OnSequenceSetStep)
+    EVT_BUTTON(XRCID(control::kSequenceStepUp), ApplicationFrame::OnSequenceStepUp)
+    EVT_BUTTON(XRCID(control::kSequenceStepDown), ApplicationFrame::OnSequenceStepDown)
+    EVT_BUTTON(XRCID(control::kSequenceSave), ApplicationFrame::OnSequenceSave)
+    EVT_BUTTON(XRCID(control::kSequenceDelete), ApplicationFrame::OnSequenceDelete)
+    EVT_BUTTON(XRCID(control::kTourStart), ApplicationFrame::OnTourStart)
+    EVT_BUTTON(XRCID(control::kTourStop), ApplicationFrame::OnTourStop)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -92,7 +109,8 @@ ApplicationFrame::~ApplicationFrame()
 
 void ApplicationFrame::ShowPage(wxPanel* page)
 {
-    for (wxPanel* p : {g_setupPanel, g_presetPanel, g_aboutPanel, g_helpPanel, g_monitorPanel}) {
+    for (wxPanel* p : {g_setupPanel, g_presetPanel, g_aboutPanel, g_helpPanel, g_monitorPanel,
+                       g_sequencePanel}) {
         if (p && p != page)
             p->Hide();
     }
@@ -109,6 +127,7 @@ void ApplicationFrame::OnPresetTab(wxCommandEvent&)
 {
     ShowPage(g_presetPanel);
     FillPresetList();
+    FillTourChoice();
 }
 
 void ApplicationFrame::OnAboutTab(wxCommandEvent&)
@@ -179,6 +198,7 @@ void ApplicationFrame::KeepFixedSize()
 
 void ApplicationFrame::OnClose(wxCloseEvent&)
 {
+    StopTour("the program closes");
     CloseAllLayoutWindows();
     CloseWorkspacePanels();
 

@@ -13,7 +13,7 @@ class ApplicationFrame : public wxFrame {
                      const wxSize& size, long style);
     ~ApplicationFrame() override;
 
-    // Hides the four other page panels and shows `page`.
+    // Hides the other page panels and shows `page`.
     void ShowPage(wxPanel* page);
 
     // The size of the client area, which holds every panel; the window
@@ -67,6 +67,23 @@ class ApplicationFrame : public wxFrame {
     void OnPresetAll(wxCommandEvent& event);
     void OnPresetCamera(wxCommandEvent& event);
     void OnPresetWindow(wxCommandEvent& event);
+
+    // Sequences and tours: sequences/SequencePage.wx.cpp (the preset page's
+    // tours: sequences/TourPlayer.wx.cpp)
+    void OnSequenceTab(wxCommandEvent& event);
+    void OnSequenceKind(wxCommandEvent& event);
+    void OnSequenceListSelected(wxListEvent& event);
+    void OnSequenceListBeginDrag(wxListEvent& event);
+    void OnSequenceStepSelected(wxListEvent& event);
+    void OnSequenceAddStep(wxCommandEvent& event);
+    void OnSequenceRemoveStep(wxCommandEvent& event);
+    void OnSequenceSetStep(wxCommandEvent& event);
+    void OnSequenceStepUp(wxCommandEvent& event);
+    void OnSequenceStepDown(wxCommandEvent& event);
+    void OnSequenceSave(wxCommandEvent& event);
+    void OnSequenceDelete(wxCommandEvent& event);
+    void OnTourStart(wxCommandEvent& event);
+    void OnTourStop(wxCommandEvent& event);
 
   private:
     void KeepFixedSize();

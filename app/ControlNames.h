@@ -49,6 +49,26 @@ constexpr const char kMonitorHeight[] = "ID_MONITOR_HEIGHT";
 constexpr const char kMonitorApply[] = "ID_MONITOR_APPLY";
 constexpr const char kMonitorDone[] = "ID_MONITOR_DONE";
 constexpr const char kEula[] = "ID_EULA";
+// The sequences page (sequences and tours) and the preset page's tours.
+constexpr const char kSequenceTab[] = "ID_SEQUENCE_TAB";
+constexpr const char kSequenceKindCameras[] = "ID_SEQUENCE_CAMERAS";
+constexpr const char kSequenceKindTours[] = "ID_SEQUENCE_TOURS";
+constexpr const char kSequenceList[] = "ID_SEQUENCE_LIST";
+constexpr const char kSequenceName[] = "ID_SEQUENCE_NAME";
+constexpr const char kSequenceSteps[] = "ID_SEQUENCE_STEPS";
+constexpr const char kSequenceItem[] = "ID_SEQUENCE_ITEM";
+constexpr const char kSequenceDwell[] = "ID_SEQUENCE_DWELL";
+constexpr const char kSequenceAddStep[] = "ID_SEQUENCE_ADDSTEP";
+constexpr const char kSequenceRemoveStep[] = "ID_SEQUENCE_REMOVESTEP";
+constexpr const char kSequenceSetStep[] = "ID_SEQUENCE_SETSTEP";
+constexpr const char kSequenceStepUp[] = "ID_SEQUENCE_UP";
+constexpr const char kSequenceStepDown[] = "ID_SEQUENCE_DOWN";
+constexpr const char kSequenceSave[] = "ID_SEQUENCE_SAVE";
+constexpr const char kSequenceDelete[] = "ID_SEQUENCE_DELETE";
+constexpr const char kTourList[] = "ID_TOUR_LIST";
+constexpr const char kTourStart[] = "ID_TOUR_START";
+constexpr const char kTourStop[] = "ID_TOUR_STOP";
+constexpr const char kTourState[] = "ID_TOUR_STATE";
 
 // Every name above, for the check against the resource file.
 constexpr const char* kAll[] = {
@@ -63,6 +83,18 @@ constexpr const char* kAll[] = {
     kMonitorPreview, kMonitorWidth,  kMonitorHeight, kMonitorApply,
     kMonitorDone,    kEula,          kRecover,       kSetupUser,
     kSetupPassword,  kSetupName,
+};
+
+// The names of the sequences page and of the preset page's tours, for the
+// same check.
+constexpr const char* kSequenceControls[] = {
+    kSequenceTab,        kSequenceKindCameras, kSequenceKindTours,
+    kSequenceList,       kSequenceName,        kSequenceSteps,
+    kSequenceItem,       kSequenceDwell,       kSequenceAddStep,
+    kSequenceRemoveStep, kSequenceSetStep,     kSequenceStepUp,
+    kSequenceStepDown,   kSequenceSave,        kSequenceDelete,
+    kTourList,           kTourStart,           kTourStop,
+    kTourState,
 };
 
 } // namespace control

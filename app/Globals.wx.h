@@ -26,6 +26,7 @@ extern wxPanel* g_presetPanel;
 extern wxPanel* g_aboutPanel;
 extern wxPanel* g_helpPanel;
 extern wxPanel* g_monitorPanel;
+extern wxPanel* g_sequencePanel;
 extern wxPanel* g_layoutPanel;
 extern wxPanel* g_workspaceTop;
 extern wxPanel* g_workspaceLeft;

@@ -14,6 +14,7 @@
 #include "playback/worker/TeardownQueue.h"
 #include "playback/gst/glib/DebugLog.gst.h"
 #include "presets/PresetList.wx.h"
+#include "sequences/TourPlayer.wx.h"
 #include "sources/SetupPanel.wx.h"
 #include "sources/SourceCredentials.h"
 #include "sources/SourceTable.h"
@@ -76,6 +77,7 @@ void LoadMainWindowPanels()
     g_aboutPanel = LoadPlacedPanel("AboutPanel", &page);
     g_helpPanel = LoadPlacedPanel("HelpPanel", &page);
     g_monitorPanel = LoadPlacedPanel("MonitorPanel", &page);
+    g_sequencePanel = LoadPlacedPanel("SequencePanel", &page);
     g_layoutPanel = LoadPlacedPanel("LayoutPanel", &layout);
     g_workspaceTop = LoadPlacedPanel("WorkspaceTop", &top);
     g_workspaceLeft = LoadPlacedPanel("WorkspaceLeft", &left);
@@ -112,6 +114,7 @@ void SetHoverBitmaps()
         {control::kPresetTab, "preset_hover.png"},
         {control::kAboutTab, "about_hover.png"},
         {control::kHelpTab, "help_hover.png"},
+        {control::kSequenceTab, "sequence_hover.png"},
         {control::kSetupClearWorkspace, "clearmon_hover.png"},
     };
     for (const auto& hover : hovers) {
@@ -223,18 +226,23 @@ bool OstrelApp::OnInit()
     SetTileCoverFinder(&DescribeFullScreenCover);
     InstallProgramKeys(*g_appFrame);
     CreateWorkspace();
-    for (wxPanel* page : {g_setupPanel, g_monitorPanel, g_presetPanel, g_aboutPanel, g_helpPanel})
-        page->SetBackgroundColour(kPageColour);
+    for (wxPanel* page :
+         {g_setupPanel, g_monitorPanel, g_presetPanel, g_aboutPanel, g_helpPanel, g_sequencePanel})
+        if (page)
+            page->SetBackgroundColour(kPageColour);
     SetHoverBitmaps();
 
     g_setupPanel->Show();
-    for (wxPanel* page : {g_presetPanel, g_monitorPanel, g_aboutPanel, g_helpPanel})
-        page->Hide();
+    for (wxPanel* page :
+         {g_presetPanel, g_monitorPanel, g_aboutPanel, g_helpPanel, g_sequencePanel})
+        if (page)
+            page->Hide();
     g_appFrame->SetBackgroundColour(kFrameColour);
     g_appFrame->Refresh(true);
 
     PxwSettings stored;
     ShowFirstPage(stored);
+    FillTourChoice();
     ApplyStoredMode(stored);
     ApplyStoredRecovery(stored);
 

@@ -13,6 +13,7 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetList.wx.h"
 #include "presets/PresetPageSupport.wx.h"
+#include "presets/PresetSequences.h"
 #include "workspace/IPFrame.wx.h"
 
 namespace {
@@ -29,6 +30,21 @@ std::vector<PresetWindow> WallWindows()
         windows.push_back(PresetWindow{source, rect.x, rect.y, rect.width, rect.height});
     }
     return windows;
+}
+
+// The windows of g_frames that play a sequence, by their place in the list.
+PresetSequences WallSequences()
+{
+    PresetSequences sequences;
+    size_t index = 0;
+    for (IPFrame* frame : g_frames) {
+        if (frame->m_panel && frame->m_panel->Sequence())
+            sequences[index] =
+                PresetSequence{frame->m_panel->Sequence()->name, frame->m_panel->SequenceStep(),
+                               frame->m_panel->SequencePaused()};
+        ++index;
+    }
+    return sequences;
 }
 
 // The toolkit's log shows the report in a message box, which breaks lines only
@@ -72,7 +88,12 @@ void ApplicationFrame::OnAddPreset(wxCommandEvent&)
     // The checks leave no way out of the folder: "/" is refused, and "." or
     // ".." only become the files "..preset" and "...preset" inside it.
     const std::string path = PresetFilePath(directory, name);
-    const std::string error = WritePresetFile(path, FormatPreset(g_pxwMode, WallWindows()));
+    // The sequences first: the preset's own file makes the preset, and a
+    // file beside it that was left over from a preset of the same name
+    // deleted by hand goes.
+    std::string error = SavePresetSequences(path, WallSequences());
+    if (error.empty())
+        error = WritePresetFile(path, FormatPreset(g_pxwMode, WallWindows()));
     if (!error.empty()) {
         ReportPresetNotCreated(nameField->GetValue(), path, error);
         return;
@@ -90,8 +111,10 @@ void ApplicationFrame::OnDeletePreset(wxCommandEvent&)
     if (path.empty())
         return;
     if (ShowPresetMessage("Are you sure you want to delete this Preset?", "Warning",
-                          wxYES_NO | wxICON_QUESTION) == wxID_YES)
+                          wxYES_NO | wxICON_QUESTION) == wxID_YES) {
         std::remove(path.c_str()); // a preset that is already gone needs no message
+        RemovePresetSequences(path);
+    }
     FillPresetList();
 }
 

@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +28,11 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetPageSupport.wx.h"
 #include "presets/PresetRestoreSteps.h"
+#include "presets/PresetSequences.h"
+#include "sequences/SequenceFile.h"
 #include "workspace/IPFrame.wx.h"
 #include "workspace/LayoutWindows.wx.h"
+#include "workspace/WallActions.h"
 
 namespace {
 
@@ -40,17 +45,52 @@ using Clock = std::chrono::steady_clock;
 // operator sees the console stall.
 constexpr auto kTurnTime = std::chrono::milliseconds(20);
 
-// A docked layout window at the stored rectangle, playing the stored source
-// (a number that is not a used source leaves it black). A hand-edited file
-// may hold a size of 0 or 100000: the rectangle is first brought within what
-// the display can take.
-IPFrame* OpenStoredWindow(const PresetWindow& stored)
+// The sequences a restore's windows play, each read once per restore.
+class StoredSequences {
+  public:
+    explicit StoredSequences(const std::string& presetPath)
+    {
+        PresetSequencesParse parse = LoadPresetSequences(presetPath);
+        for (const std::string& problem : parse.problems)
+            WriteProgramLog(problem);
+        m_windows = std::move(parse.windows);
+    }
+
+    // Plays in `panel` the sequence of window `index` (counted from 0), if
+    // it has one that can play.
+    bool Play(size_t index, IPPanel& panel)
+    {
+        const auto window = m_windows.find(index);
+        if (window == m_windows.end())
+            return false;
+        const PresetSequence& stored = window->second;
+        auto known = m_read.find(stored.name);
+        if (known == m_read.end())
+            known = m_read
+                        .emplace(stored.name,
+                                 ReadSequenceToPlay(stored.name, "for the restore of a preset"))
+                        .first;
+        if (!known->second)
+            return false;
+        return panel.PlaySequence(*known->second, stored.step, stored.paused);
+    }
+
+  private:
+    PresetSequences m_windows;
+    std::map<std::string, std::optional<TileSequence>> m_read;
+};
+
+// A docked layout window at the stored rectangle, playing the stored
+// sequence or source (a number that is not a used source leaves it black).
+// A hand-edited file may hold a size of 0 or 100000: the rectangle is first
+// brought within what the display can take.
+IPFrame* OpenStoredWindow(const PresetWindow& stored, size_t index, StoredSequences& sequences)
 {
     const PresetWindow window = ClampToWindowSystem(stored);
     auto* frame = new IPFrame("Layout Window", wxPoint(window.x, window.y),
                               wxSize(window.width, window.height));
     frame->Show();
-    if (frame->m_panel)
+    if (frame->m_panel && !sequences.Play(index, *frame->m_panel))
         frame->m_panel->Play(window.source);
     return frame;
 }
@@ -62,8 +102,9 @@ IPFrame* OpenStoredWindow(const PresetWindow& stored)
 // and start playing before the old ones close.
 class PresetRestore {
   public:
-    explicit PresetRestore(std::unique_ptr<PresetReader> reader)
-        : m_steps(std::move(reader), g_pxwMode)
+    PresetRestore(std::unique_ptr<PresetReader> reader, const std::string& path,
+                  PresetRestoreRequest request)
+        : request(std::move(request)), m_steps(std::move(reader), g_pxwMode), m_sequences(path)
     {
     }
     ~PresetRestore()
@@ -90,7 +131,8 @@ class PresetRestore {
             const PresetRestoreSteps::Step step = m_steps.Next(window);
             if (step != PresetRestoreSteps::Step::Window)
                 return step;
-            IPFrame* frame = OpenStoredWindow(window);
+            IPFrame* frame = OpenStoredWindow(
+                window, static_cast<size_t>(m_steps.WindowsGiven() - 1), m_sequences);
             m_opened.emplace_back(frame);
             g_frames.push_back(frame);
         } while (Clock::now() < until);
@@ -131,6 +173,7 @@ class PresetRestore {
 
     bool closing = false; // every window is open; the others are closing
     bool leftOut = false; // the preset holds more windows than were opened
+    PresetRestoreRequest request;
 
   private:
     static gboolean OnTurn(gpointer);
@@ -142,6 +185,7 @@ class PresetRestore {
     }
 
     PresetRestoreSteps m_steps;
+    StoredSequences m_sequences;
     std::vector<wxWeakRef<IPFrame>> m_opened;
     guint m_turn = 0;
 };
@@ -154,19 +198,29 @@ void EndRestore()
     g_restore.reset();
 }
 
+// The restore ended by itself: its asker is told, once it is gone (the
+// asker may start another).
+void FinishRestore(PresetRestoreOutcome outcome)
+{
+    std::function<void(PresetRestoreOutcome)> done = std::move(g_restore->request.done);
+    EndRestore();
+    if (done)
+        done(outcome);
+}
+
 // Whether messages may still be shown: not while the program closes.
 bool MainWindowUsable()
 {
     return g_appFrame && !g_appFrame->IsBeingDeleted();
 }
 
-void ReportWindowsLeftOut()
+void ReportWindowsLeftOut(bool quiet)
 {
     const std::string limit = std::to_string(kMaxPresetWindows);
     WriteProgramLog("preset restore: the preset holds more windows than the wall can hold; the "
                     "first " +
                     limit + " were restored, the rest left out");
-    if (MainWindowUsable())
+    if (!quiet && MainWindowUsable())
         ShowPresetMessage("This preset holds more windows than the wall can hold: only the first " +
                               limit + " were restored.",
                           "Restore Preset", wxOK | wxICON_INFORMATION);
@@ -182,7 +236,11 @@ void RunRestoreTurn()
             g_restore->ScheduleTurn();
             return;
         }
-        if (step == PresetRestoreSteps::Step::ModeMismatch) {
+        const bool mismatch = step == PresetRestoreSteps::Step::ModeMismatch;
+        if (mismatch && g_restore->request.quiet) {
+            WriteProgramLog("preset restore: the preset was saved in a PXW mode that does not "
+                            "match the current PXW mode");
+        } else if (mismatch) {
             // While the message is shown the wall may be cleared or the
             // program closed, which ends this restore.
             ShowPresetMessage("The preset was saved in a PXW mode that does not match the "
@@ -193,7 +251,8 @@ void RunRestoreTurn()
         }
         // A preset without a window record before a mismatch leaves the wall.
         if (!g_restore->OpenedAny()) {
-            EndRestore();
+            FinishRestore(mismatch ? PresetRestoreOutcome::ModeMismatch
+                                   : PresetRestoreOutcome::NoWindows);
             return;
         }
         g_restore->closing = true;
@@ -204,9 +263,10 @@ void RunRestoreTurn()
         return;
     }
     const bool leftOut = g_restore->leftOut;
-    EndRestore();
+    const bool quiet = g_restore->request.quiet;
+    FinishRestore(PresetRestoreOutcome::Restored);
     if (leftOut)
-        ReportWindowsLeftOut();
+        ReportWindowsLeftOut(quiet);
 }
 
 gboolean PresetRestore::OnTurn(gpointer)
@@ -236,19 +296,26 @@ bool PresetRestoreUnderWay()
     return g_restore != nullptr;
 }
 
+bool RestorePresetFile(const std::string& path, PresetRestoreRequest request)
+{
+    std::unique_ptr<PresetReader> reader = PresetReader::OpenFile(path);
+    if (!reader)
+        return false;
+
+    CancelRestore();
+    g_restore = std::make_unique<PresetRestore>(std::move(reader), path, std::move(request));
+    // Closing the whole wall ends the restore first; its windows are part
+    // of the wall and close with it.
+    SetWallFillingStop([] { g_restore.reset(); });
+    RunRestoreTurn();
+    return true;
+}
+
 void ApplicationFrame::OnRestorePreset(wxCommandEvent&)
 {
     const std::string path = SelectedPresetPath();
     if (path.empty())
         return;
-    std::unique_ptr<PresetReader> reader = PresetReader::OpenFile(path);
-    if (!reader)
-        return;
-
-    CancelRestore();
-    g_restore = std::make_unique<PresetRestore>(std::move(reader));
-    // Closing the whole wall ends the restore first; its windows are part
-    // of the wall and close with it.
-    SetWallFillingStop([] { g_restore.reset(); });
-    RunRestoreTurn();
+    OperatorActedOnWall("a restore");
+    RestorePresetFile(path);
 }

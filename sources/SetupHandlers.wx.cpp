@@ -286,11 +286,12 @@ void ApplicationFrame::OnSetupRemove(wxCommandEvent&)
                         " cannot be removed: " + error);
     ShowCredentials(Credentials(), true);
 
-    // The wall stops showing the source; workspace panels keep playing it.
+    // The wall stops showing the source (a window of a sequence moves on
+    // to its next step); workspace panels keep playing it.
     const std::vector<IPFrame*> frames(g_frames.begin(), g_frames.end());
     for (IPFrame* frame : frames) {
-        if (frame->m_panel && frame->m_panel->m_sourceIndex == n)
-            frame->m_panel->Stop(false);
+        if (frame->m_panel)
+            frame->m_panel->SourceRemoved(n);
     }
     SaveSourcesFile();
     // The name goes with the source: a camera configured on this row later

@@ -2,11 +2,13 @@
 #include "app/ControlNames.h"
 #include "app/Globals.wx.h"
 #include "playback/panel/IPPanel.wx.h"
+#include "sequences/SequenceFile.h"
 #include "sources/SourceTable.h"
 #include "workspace/DragDrop.wx.h"
 #include "workspace/DragState.h"
 #include "workspace/FullScreen.wx.h"
 #include "workspace/PointerTarget.wx.h"
+#include "workspace/WallActions.h"
 
 #include <wx/listctrl.h>
 
@@ -21,15 +23,38 @@ void CopyMainWindowCursor(wxWindow& window)
         window.SetCursor(g_appFrame->GetCursor());
 }
 
+bool OnTheWall(const IPPanel& panel)
+{
+    return panel.GetParent() != g_workspace;
+}
+
+// The sequence is read at the drop, as a preset is at its restore: what the
+// file holds now plays.
+void DropSequenceOnPanel(IPPanel& panel, const std::string& name)
+{
+    const std::optional<TileSequence> sequence =
+        ReadSequenceToPlay(name, "for the drop on a panel");
+    if (sequence && panel.PlaySequence(*sequence) && OnTheWall(panel))
+        OperatorActedOnWall("a sequence dropped on a wall window");
+}
+
 void DropOnPanel(IPPanel& panel)
 {
     if (g_appFrame)
         g_appFrame->SetCursor(*wxSTANDARD_CURSOR);
     CopyMainWindowCursor(panel);
+    if (g_dragActive && !g_dragSequence.empty()) {
+        g_dragActive = 0;
+        DropSequenceOnPanel(panel, g_dragSequence);
+        return;
+    }
     if (g_dragActive && g_dragSource != -1 && IsUsedSource(g_sourceTable, g_dragSource)) {
+        // A source dropped on a tile of a sequence ends the sequence there.
         panel.Stop(false);
         panel.m_sourceIndex = g_dragSource;
         panel.StartPlayback(kDroppedDemoPeriodMs);
+        if (OnTheWall(panel))
+            OperatorActedOnWall("a source dropped on a wall window");
     }
     g_dragActive = 0;
 }
@@ -59,8 +84,20 @@ void ApplicationFrame::OnInputListBeginDrag(wxListEvent& event)
     wxImage image(WorkingPath("cam_on.ico"), wxBITMAP_TYPE_ICO);
     SetCursor(image.IsOk() ? wxCursor(image) : wxCursor());
     g_dragSource = static_cast<int32_t>(row);
+    g_dragSequence.clear();
     g_dragActive = 1;
     InstallDragRelease(); // the release of this drag arrives at the list
+}
+
+void BeginSequenceDrag(const std::string& name)
+{
+    if (name.empty() || !g_appFrame)
+        return;
+    wxImage image(WorkingPath("cam_on.ico"), wxBITMAP_TYPE_ICO);
+    g_appFrame->SetCursor(image.IsOk() ? wxCursor(image) : wxCursor());
+    g_dragSequence = name;
+    g_dragActive = 1;
+    InstallDragRelease();
 }
 
 void HandlePanelMouse(IPPanel& panel, wxMouseEvent& event)
@@ -94,8 +131,10 @@ void CancelDragOnIdle()
 
 void InstallDragRelease()
 {
-    if (auto* list = FindControl<wxListCtrl>(control::kInputList)) {
-        list->Unbind(wxEVT_LEFT_UP, &OnInputListLeftUp); // once, however often called
-        list->Bind(wxEVT_LEFT_UP, &OnInputListLeftUp);
+    for (const char* name : {control::kInputList, control::kSequenceList}) {
+        if (auto* list = FindControl<wxListCtrl>(name)) {
+            list->Unbind(wxEVT_LEFT_UP, &OnInputListLeftUp); // once, however often called
+            list->Bind(wxEVT_LEFT_UP, &OnInputListLeftUp);
+        }
     }
 }

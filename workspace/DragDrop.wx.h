@@ -1,7 +1,14 @@
 #pragma once
 
+#include <string>
+
 class IPPanel;
 class wxMouseEvent;
+
+// Arms the drag of the sequence `name` (a row of the sequence list): a
+// release over a panel plays the sequence there, as a source's drop plays
+// the source.
+void BeginSequenceDrag(const std::string& name);
 
 // First half of the main window's idle handling: ends a drag whose release no
 // panel handled.
@@ -10,8 +17,8 @@ void CancelDragOnIdle();
 // While the left button is held over the input list, X keeps sending the
 // pointer's events to the list, so the release of a drag never reaches the
 // panel under the pointer. This makes the list's left-button release hand
-// it to that panel instead. Every drag start installs it; calling it again
-// (at start-up, say) changes nothing.
+// it to that panel instead (the sequence list's release too). Every drag
+// start installs it; calling it again (at start-up, say) changes nothing.
 void InstallDragRelease();
 
 // A mouse event on a video panel: a left-button release drops the dragged

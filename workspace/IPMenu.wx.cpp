@@ -8,6 +8,7 @@
 #include "workspace/FullScreen.wx.h"
 #include "workspace/IPFrame.wx.h"
 #include "workspace/ProgramKeys.h"
+#include "workspace/WallActions.h"
 
 namespace {
 
@@ -76,6 +77,12 @@ void IPMenu::Fill()
     Append(MenuStop, WithKey("Stop", ProgramKey::Stop));
     AppendCheckItem(MenuFullScreen, WithKey("Full screen", ProgramKey::FullScreen));
     Check(MenuFullScreen, IsFullScreen(*m_owner));
+    if (m_owner->m_panel && m_owner->m_panel->Sequence()) {
+        Append(MenuSequencePause,
+               m_owner->m_panel->SequencePaused() ? "Resume sequence" : "Pause sequence");
+        Append(MenuSequenceNext, "Next step");
+        Enable(MenuSequenceNext, m_owner->m_panel->Sequence()->steps.size() > 1);
+    }
     AppendSeparator();
     for (int n = 0; n < kSourceCount; ++n) {
         const int id = MenuSourceFirst + n;
@@ -95,6 +102,7 @@ void RunWindowCommand(IPFrame& window, int id)
 {
     if (!Offered(window, id))
         return;
+    OperatorActedOnWall("a command of a wall window's menu");
     switch (id) {
     case MenuFloatDock:
         if (window.m_floating == 0)
@@ -111,6 +119,16 @@ void RunWindowCommand(IPFrame& window, int id)
         return;
     case MenuFullScreen:
         ToggleFullScreen(window);
+        return;
+    case MenuSequencePause:
+        if (window.m_panel && window.m_panel->SequencePaused())
+            window.m_panel->ResumeSequence();
+        else if (window.m_panel)
+            window.m_panel->PauseSequence();
+        return;
+    case MenuSequenceNext:
+        if (window.m_panel)
+            window.m_panel->NextSequenceStep();
         return;
     default:
         if (id >= MenuSourceFirst && IsSourceNumber(id - MenuSourceFirst) && window.m_panel)

@@ -11,6 +11,9 @@ enum IPMenuId : int {
     MenuStop = 2,
     MenuFullScreen = 3,  // ticked while the window is shown over its monitor
     MenuSourceFirst = 5, // "Source N" is MenuSourceFirst + N
+    // While the window plays a sequence, after the 64 source items.
+    MenuSequencePause = 120, // "Pause sequence", or "Resume sequence" while paused
+    MenuSequenceNext = 121,  // "Next step"
 };
 
 // Runs command `id` of the context menu on `window`, as choosing it from the
@@ -33,10 +36,12 @@ class IPMenu : public wxMenu {
     ~IPMenu() override;
 
     // Appends the items for the owner's current state: "Float" and "Stop",
-    // or "Dock", "Undo" and "Stop"; "Full screen"; a separator; "Sources"
-    // with the 64 source items ("Source 2", or "2 · Gate north" for a named
-    // source), those of free rows disabled. Float, Dock and Undo are disabled
-    // while the window is shown full screen. Items with a key show it.
+    // or "Dock", "Undo" and "Stop"; "Full screen"; "Pause sequence" (or
+    // "Resume sequence") and "Next step" while the window plays a sequence; a
+    // separator; "Sources" with the 64 source items ("Source 2", or "2 · Gate
+    // north" for a named source), those of free rows disabled. Float, Dock and
+    // Undo are disabled while the window is shown full screen. Items with a
+    // key show it.
     void Fill();
 
     IPSourceMenu* m_sourceMenu;

@@ -8,6 +8,7 @@
 #include "workspace/FullScreen.wx.h"
 #include "workspace/IPFrame.wx.h"
 #include "workspace/LayoutTable.h"
+#include "workspace/WallActions.h"
 
 #include <wx/choice.h>
 
@@ -43,6 +44,7 @@ void ApplicationFrame::OnSetupAdd(wxCommandEvent&)
     const MonitorRect area = g_monitorRects[monitor];
     // A tile shown over that monitor would stand above the new windows.
     LeaveFullScreenOver(wxRect(area.x, area.y, area.width, area.height));
+    OperatorActedOnWall("Send to wall");
 
     auto workspacePanel = g_panels.begin();
     for (const LayoutRect& r :
@@ -50,7 +52,7 @@ void ApplicationFrame::OnSetupAdd(wxCommandEvent&)
         auto* window = new IPFrame("Layout Window", wxPoint(r.x, r.y), wxSize(r.width, r.height));
         window->Show();
         if (workspacePanel != g_panels.end()) {
-            window->m_panel->Play((*workspacePanel)->m_sourceIndex);
+            PlayAsOn(*window->m_panel, **workspacePanel);
             ++workspacePanel;
         }
         g_frames.push_back(window);
@@ -59,5 +61,17 @@ void ApplicationFrame::OnSetupAdd(wxCommandEvent&)
 
 void ApplicationFrame::OnSetupClear(wxCommandEvent&)
 {
+    OperatorActedOnWall("Clear");
     CloseAllLayoutWindows();
+}
+
+void PlayAsOn(IPPanel& panel, const IPPanel& model)
+{
+    // A sequence goes on from the step the model shows, so both show the
+    // same picture at first.
+    if (const TileSequence* sequence = model.Sequence()) {
+        if (panel.PlaySequence(*sequence, model.SequenceStep(), model.SequencePaused()))
+            return;
+    }
+    panel.Play(model.m_sourceIndex);
 }

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class IPPanel;
+
 // Closes every layout window on the wall, first of g_frames first, until the
 // list is empty; each window's close handler stops its playback. What
 // SetWallFillingStop named is stopped first.
@@ -12,3 +14,7 @@ void CloseAllLayoutWindows();
 // closes, so that a cleared wall stays clear and nothing opens windows while
 // the program closes. One at a time; an empty function for none.
 void SetWallFillingStop(std::function<void()> stop);
+
+// Plays in `panel` what `model` plays: its source, or its sequence from the
+// step it shows.
+void PlayAsOn(IPPanel& panel, const IPPanel& model);

@@ -170,10 +170,11 @@ void IPPanel::StartDemo(int32_t periodMs)
 }
 
 StreamGraphStart IPPanel::MakeStreamStart(const std::shared_ptr<StreamHost>& stream,
-                                          const SourceEntry& row, media::StreamKind kind)
+                                          int32_t sourceIndex, const SourceEntry& row,
+                                          media::StreamKind kind, bool rtpOverUdpFirst)
 {
     StreamGraphStart start(PanelMediaFactory(), stream->Cancel());
-    start.sourceIndex = m_sourceIndex;
+    start.sourceIndex = sourceIndex;
     start.source = row;
     start.window = stream->Window();
     const wxSize outer = GetSize();
@@ -186,8 +187,8 @@ StreamGraphStart IPPanel::MakeStreamStart(const std::shared_ptr<StreamHost>& str
     // Looked up here, on the user-interface thread, and kept in memory after
     // the first time, so a retry does not ask the store again.
     if (IsNetworkSource(row))
-        start.credentials = ProgramCredentials().For(m_sourceIndex);
-    start.rtpOverUdpFirst = m_rtpOverUdpFirst;
+        start.credentials = ProgramCredentials().For(sourceIndex);
+    start.rtpOverUdpFirst = rtpOverUdpFirst;
     return start;
 }
 
@@ -214,7 +215,8 @@ void IPPanel::StartStreamWorker(const SourceEntry& row, bool retry)
     m_picturesNow = 0;
     m_arrivalsBefore = 0;
     m_arrivalsNow = 0;
-    StreamGraphStart start = MakeStreamStart(stream, row, m_streamKind);
+    StreamGraphStart start =
+        MakeStreamStart(stream, m_sourceIndex, row, m_streamKind, m_rtpOverUdpFirst);
 
     BeginTile(row, retry, recover);
     // Without a thread the panel stays black as after a failed build.
@@ -231,6 +233,7 @@ void IPPanel::StartStreamWorker(const SourceEntry& row, bool retry)
 
 void IPPanel::Stop(bool disconnect)
 {
+    EndSequence();
     EndDemo();
     // Also a tile that waits for its next attempt, with no playback now.
     EndTile();
@@ -263,7 +266,7 @@ void IPPanel::HandOverStream(bool disconnect, bool again)
     HandOverIncoming();
     m_videoShown = false;
     m_streamWatch.Stop();
-    RetireStream(std::move(m_stream), std::move(m_link), disconnect, again);
+    RetireStream(std::move(m_stream), std::move(m_link), disconnect, m_sourceIndex, again);
     m_stream.reset();
     m_link.reset();
 }
@@ -278,7 +281,7 @@ std::shared_ptr<PanelLink> IPPanel::StartWorker(const std::shared_ptr<StreamHost
 }
 
 void IPPanel::RetireStream(std::shared_ptr<StreamHost> stream, std::shared_ptr<PanelLink> link,
-                           bool disconnect, bool again)
+                           bool disconnect, int32_t source, bool again)
 {
     if (link)
         link->Cut();
@@ -289,7 +292,7 @@ void IPPanel::RetireStream(std::shared_ptr<StreamHost> stream, std::shared_ptr<P
     // soon as it reads the request, and one that draws into a window that
     // has gone ends with an X error: it is ending anyway).
     stream->TakeWindowBack();
-    const std::string what = "the stream of source " + std::to_string(m_sourceIndex);
+    const std::string what = "the stream of source " + std::to_string(source);
     if (again)
         stream->RetireForRetry(disconnect, what);
     else
@@ -322,8 +325,13 @@ void IPPanel::RefreshForVideo(const std::weak_ptr<StreamHost>& stream)
 
 void IPPanel::LearnRtpOverUdp(const std::weak_ptr<StreamHost>& stream)
 {
-    // The stream being switched to speaks to the same device.
     const std::shared_ptr<StreamHost> alive = stream.lock();
+    // The next step of a sequence speaks to a device of its own.
+    if (alive && alive == m_incoming && m_incomingStep) {
+        m_incomingRtpOverUdp = true;
+        return;
+    }
+    // The stream being switched to speaks to the same device.
     if (!alive || (alive != m_stream && alive != m_incoming) || m_rtpOverUdpFirst)
         return;
     m_rtpOverUdpFirst = true;

@@ -7,13 +7,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "gldemo/DemoAnimation.h"
 #include "playback/panel/StreamChoice.h"
 #include "playback/panel/StreamWatch.wx.h"
 #include "playback/worker/StreamHost.h"
 #include "playback/worker/StreamPlayback.h"
+#include "playback/tile/SequenceClock.h"
 #include "playback/tile/TileStatus.h"
 #include "playback/media/Media.h"
 #include "sources/SourceTable.h"
@@ -123,6 +126,29 @@ class IPPanel : public wxPanel {
     // name it so.
     void RelabelTile();
 
+    // Plays `sequence` from step `first` (from the next step whose row is
+    // used, when that one's is free), each step's source for its dwell,
+    // round and round; `paused` holds it on that step. While a step shows,
+    // the next one is connected beside it and takes the tile over with its
+    // first picture, so a step change shows no black; a step that fails is
+    // passed over with its strip shown for a moment. m_sourceIndex is the
+    // source that shows. Returns false, changing nothing, when no step names
+    // a used source. Anything else played here (Play, a drop, Stop) ends
+    // the sequence. (IPPanelSequence.wx.cpp)
+    bool PlaySequence(TileSequence sequence, size_t first = 0, bool paused = false);
+    // The sequence the panel plays, or null.
+    const TileSequence* Sequence() const { return m_sequence ? &*m_sequence : nullptr; }
+    // The step that shows, counted from 0, and whether it is held there.
+    size_t SequenceStep() const { return m_sequenceClock.Current(); }
+    bool SequencePaused() const { return m_sequence && m_sequenceClock.Paused(); }
+    void PauseSequence();
+    void ResumeSequence();
+    // The next step takes over as soon as it has its picture.
+    void NextSequenceStep();
+    // Source `n` was taken out of the table: a tile that shows it stops, or
+    // moves on to its sequence's next step while another can play.
+    void SourceRemoved(int32_t n);
+
     // The assigned source number 0..63, -1 for none.
     int32_t m_sourceIndex = -1;
 
@@ -145,16 +171,17 @@ class IPPanel : public wxPanel {
     // `again`: the source is tried again here next (a retry).
     void HandOverStream(bool disconnect, bool again = false);
     // What the worker of `stream` needs to play `kind` of `row` here.
-    StreamGraphStart MakeStreamStart(const std::shared_ptr<StreamHost>& stream,
-                                     const SourceEntry& row, media::StreamKind kind);
+    StreamGraphStart MakeStreamStart(const std::shared_ptr<StreamHost>& stream, int32_t sourceIndex,
+                                     const SourceEntry& row, media::StreamKind kind,
+                                     bool rtpOverUdpFirst);
     // Starts the worker of `stream`, its requests posted through the link
     // returned; null when no thread could be made.
     std::shared_ptr<PanelLink> StartWorker(const std::shared_ptr<StreamHost>& stream,
                                            StreamGraphStart start);
-    // Cuts `link`, takes the window back from `stream` and hands the rest
-    // to the teardown queue.
+    // Cuts `link`, takes the window back from `stream` (which plays
+    // `source`) and hands the rest to the teardown queue.
     void RetireStream(std::shared_ptr<StreamHost> stream, std::shared_ptr<PanelLink> link,
-                      bool disconnect, bool again = false);
+                      bool disconnect, int32_t source, bool again = false);
 
     // Requests of the stream worker of `stream`, run here after being
     // posted; ignored once that playback is no longer this panel's.
@@ -186,6 +213,9 @@ class IPPanel : public wxPanel {
     void ApplyHidden();
     // "workspace panel 3", "wall window at 0,0 480x300", for the log.
     std::string TileName() const;
+    // The tile's label for the source it shows: its sequence's part first
+    // while it plays one.
+    std::string SourceLabel(const SourceEntry& row) const;
 
     // Switching between a device's streams (IPPanelSwitch.wx.cpp). The new
     // stream is built beside the old one, drawing into an unmapped window of
@@ -196,6 +226,10 @@ class IPPanel : public wxPanel {
     // switch; only while the tile is live.
     void ConsiderSwitch();
     void BeginSwitch(media::StreamKind kind);
+    // Starts building `kind` of `source` into the staging window as the
+    // stream to switch to; false when no worker could be started.
+    bool BeginIncoming(int32_t source, const SourceEntry& row, media::StreamKind kind,
+                       bool rtpOverUdpFirst);
     // Polled while a switch is under way.
     void OnSwitchTimer(wxTimerEvent& event);
     void CompleteSwitch();
@@ -258,6 +292,41 @@ class IPPanel : public wxPanel {
     // The same for the data their sources delivered.
     uint64_t m_arrivalsBefore = 0;
     uint64_t m_arrivalsNow = 0;
+    // The sequence the panel plays (IPPanelSequence.wx.cpp): m_incoming is
+    // its next step while m_incomingStep is set, else the other stream of
+    // the source that shows.
+    void EndSequence();
+    // Connects the next step when that is due; called a few times a second.
+    void AdvanceSequence(std::chrono::steady_clock::time_point now);
+    // Whether the step that shows still plays: a failed one is left at once.
+    bool CurrentStepPlays() const;
+    void BeginStep(size_t step);
+    void ShowDemoStep(std::chrono::steady_clock::time_point now);
+    // The step connected beside the old one took the tile over.
+    void AdoptStep(size_t step, int32_t source, media::StreamKind kind, bool rtpOverUdpFirst);
+    // `step` of source `source` cannot play: said in the log and for a
+    // moment on the tile, and the step after it is tried.
+    void StepFailed(size_t step, int32_t source, const std::string& why);
+    // Makes the label of the step that shows again (a pause changes it).
+    void RelabelStep();
+    std::string StepLabel(size_t step, int32_t source, const SourceEntry& row) const;
+    std::optional<TileSequence> m_sequence;
+    SequenceClock m_sequenceClock;
+    std::optional<size_t> m_incomingStep;
+    int32_t m_incomingSource = -1;
+    // The device of the step being connected refused RTP over TCP.
+    bool m_incomingRtpOverUdp = false;
+    // The strip of a step that could not play, shown for a moment over the
+    // picture of the one that shows.
+    struct StepNotice {
+        std::string status;
+        std::string label;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::optional<StepNotice> m_stepNotice;
+    // Steps of free rows said once in the log, until they play again.
+    std::vector<bool> m_freeStepLogged;
+
     // Nobody can see the panel; and what the current graph was last told.
     bool m_hidden = false;
     bool m_graphHidden = false;

@@ -7,11 +7,14 @@
 // new one repaints its last picture at once. The two share the panel only
 // for those few calls, and the old one never draws there again. To the
 // tile the switch is no event: the old stream's pictures count until the
-// new one's take over.
+// new one's take over. The next step of a sequence comes in the same way,
+// another source instead of another stream of the same one; it waits with
+// its picture for the end of the dwell of the step that shows.
 
 #include "playback/panel/IPPanel.wx.h"
 
 #include <string>
+#include <utility>
 
 #include "app/Globals.wx.h"
 #include "base/EventLog.h"
@@ -64,7 +67,8 @@ void IPPanel::ConsiderSwitch()
 {
     // Only a tile that plays can switch; the chooser keeps its choice
     // meanwhile, and a retry plays what it chose.
-    if (!m_stream || !m_stream->WorkerEnded() || !m_chooser.HasSubStream() ||
+    // A sequence's next step being connected has the staging window.
+    if (m_incomingStep || !m_stream || !m_stream->WorkerEnded() || !m_chooser.HasSubStream() ||
         m_tile.State() != TileState::Live || !g_sourceTable ||
         !IsUsedSource(g_sourceTable, m_sourceIndex))
         return;
@@ -97,26 +101,33 @@ void IPPanel::ConsiderSwitch()
 
 void IPPanel::BeginSwitch(media::StreamKind kind)
 {
+    if (!BeginIncoming(m_sourceIndex, (*g_sourceTable)[m_sourceIndex], kind, m_rtpOverUdpFirst)) {
+        m_chooser.SwitchFailed(m_streamKind);
+        WriteProgramLog(TileName() + " · " + m_tileLabel + ": stays on the " +
+                        StreamKindName(m_streamKind) + ": no thread for the " +
+                        StreamKindName(kind));
+    }
+}
+
+bool IPPanel::BeginIncoming(int32_t source, const SourceEntry& row, media::StreamKind kind,
+                            bool rtpOverUdpFirst)
+{
     if (!m_staging)
         m_staging = std::make_unique<StagingVideoWindow>();
     const TileSize size = CurrentTileSize();
     const media::NativeWindow staging = m_staging->Sized(size.width, size.height);
     std::shared_ptr<StreamHost> incoming = MakePanelStreamHost(staging, SpareVideoWindow());
-    StreamGraphStart start = MakeStreamStart(incoming, (*g_sourceTable)[m_sourceIndex], kind);
+    StreamGraphStart start = MakeStreamStart(incoming, source, row, kind, rtpOverUdpFirst);
     std::shared_ptr<PanelLink> link = StartWorker(incoming, std::move(start));
-    if (!link) {
-        m_chooser.SwitchFailed(m_streamKind);
-        WriteProgramLog(TileName() + " · " + m_tileLabel + ": stays on the " +
-                        StreamKindName(m_streamKind) + ": no thread for the " +
-                        StreamKindName(kind));
-        return;
-    }
+    if (!link)
+        return false;
     m_incoming = std::move(incoming);
     m_incomingLink = std::move(link);
     m_incomingWatch.Watch(m_incoming);
     m_incomingKind = kind;
     m_switchStarted = std::chrono::steady_clock::now();
     m_switchTimer.Start(kSwitchPollMs);
+    return true;
 }
 
 void IPPanel::OnSwitchTimer(wxTimerEvent&)
@@ -129,7 +140,11 @@ void IPPanel::OnSwitchTimer(wxTimerEvent&)
     if (!m_incoming) // the service ended the switch
         return;
     const std::shared_ptr<media::StreamHealth> health = m_incoming->Health();
-    if (health && health->Frames() > 0 && m_incoming->HasRenderer()) {
+    // A sequence's next step waits, with its picture, for the end of the
+    // dwell of the one that shows.
+    const bool ready = health && health->Frames() > 0 && m_incoming->HasRenderer();
+    if (ready && (!m_incomingStep || m_sequenceClock.ChangeDue(std::chrono::steady_clock::now(),
+                                                               CurrentStepPlays()))) {
         CompleteSwitch();
         return;
     }
@@ -144,7 +159,7 @@ void IPPanel::OnSwitchTimer(wxTimerEvent&)
         AbandonSwitch("the stream could not be built");
         return;
     }
-    if (std::chrono::steady_clock::now() - m_switchStarted > kSwitchWait)
+    if (!ready && std::chrono::steady_clock::now() - m_switchStarted > kSwitchWait)
         AbandonSwitch("no picture");
 }
 
@@ -160,34 +175,56 @@ void IPPanel::CompleteSwitch()
         AbandonSwitch("its renderer cannot draw into the tile");
         return;
     }
+    const int32_t oldSource = m_sourceIndex;
     std::shared_ptr<StreamHost> old = std::move(m_stream);
     std::shared_ptr<PanelLink> oldLink = std::move(m_link);
-    old->TakeWindowBack();
+    if (old)
+        old->TakeWindowBack();
+    // A sequence's demo step before: its canvas goes once the new picture
+    // lies in the window below it.
+    EndDemo();
     m_streamWatch = std::move(m_incomingWatch);
     m_stream = std::move(m_incoming);
     m_link = std::move(m_incomingLink);
     m_incoming.reset();
     m_incomingLink.reset();
     m_stream->RepaintVideo();
-    if (const std::shared_ptr<media::StreamHealth> health = old->Health()) {
-        m_picturesNow = health->Frames() + health->Unseen();
-        m_arrivalsNow = health->Arrivals();
+    const std::optional<size_t> step = std::exchange(m_incomingStep, std::nullopt);
+    const int32_t stepSource = std::exchange(m_incomingSource, -1);
+    const bool stepRtpOverUdp = std::exchange(m_incomingRtpOverUdp, false);
+    m_videoShown = true;
+    // The new graph shows its pictures until told otherwise.
+    m_graphHidden = false;
+    if (step) {
+        AdoptStep(*step, stepSource, m_incomingKind, stepRtpOverUdp);
+        RetireStream(std::move(old), std::move(oldLink), false, oldSource);
+        return;
+    }
+    if (old) {
+        if (const std::shared_ptr<media::StreamHealth> health = old->Health()) {
+            m_picturesNow = health->Frames() + health->Unseen();
+            m_arrivalsNow = health->Arrivals();
+        }
     }
     m_picturesBefore += m_picturesNow;
     m_picturesNow = 0;
     m_arrivalsBefore += m_arrivalsNow;
     m_arrivalsNow = 0;
     m_streamKind = m_incomingKind;
-    m_videoShown = true;
-    // The new graph shows its pictures until told otherwise.
-    m_graphHidden = false;
     WriteProgramLog(TileName() + " · " + m_tileLabel + ": " + StreamKindName(m_streamKind) + ", " +
                     m_switchReason);
-    RetireStream(std::move(old), std::move(oldLink), false);
+    RetireStream(std::move(old), std::move(oldLink), false, oldSource);
 }
 
 void IPPanel::AbandonSwitch(const std::string& why)
 {
+    if (m_incomingStep) {
+        const size_t step = *m_incomingStep;
+        const int32_t source = m_incomingSource;
+        HandOverIncoming();
+        StepFailed(step, source, why.empty() ? "given up" : why);
+        return;
+    }
     const media::StreamKind kind = m_incomingKind;
     HandOverIncoming();
     // Dropped because the tile went back: the chooser is on the stream that
@@ -216,9 +253,13 @@ void IPPanel::HandOverIncoming()
 {
     m_switchTimer.Stop();
     m_incomingWatch.Stop();
+    const int32_t source = m_incomingStep ? m_incomingSource : m_sourceIndex;
+    m_incomingStep.reset();
+    m_incomingSource = -1;
+    m_incomingRtpOverUdp = false;
     if (!m_incoming && !m_incomingLink)
         return;
-    RetireStream(std::move(m_incoming), std::move(m_incomingLink), false);
+    RetireStream(std::move(m_incoming), std::move(m_incomingLink), false, source);
     m_incoming.reset();
     m_incomingLink.reset();
 }

@@ -74,7 +74,7 @@ void IPPanel::BeginTile(const SourceEntry& row, bool retry, bool recover)
     const TileMoment now = TileMoment::Now();
     m_tileType = row.type;
     m_tileAddress = row.address;
-    m_tileLabel = TileLabel(m_sourceIndex, row.type, row.address, SourceName(m_sourceIndex));
+    m_tileLabel = SourceLabel(row);
     m_tileNetwork = IsNetworkSource(row);
     if (!retry)
         m_hostLost = false;
@@ -90,6 +90,10 @@ void IPPanel::RelabelTile()
     // The row may have changed since the source started; the label keeps
     // saying what plays, with the name as it is now. The strip shows it at
     // the next reading.
+    if (m_sequence) {
+        RelabelStep();
+        return;
+    }
     m_tileLabel = TileLabel(m_sourceIndex, m_tileType, m_tileAddress, SourceName(m_sourceIndex));
 }
 
@@ -170,10 +174,13 @@ void IPPanel::UpdateTile(const TileMoment& now, bool pointed, bool recover)
     // to serve the next attempt.
     if (m_tile.State() == TileState::Retrying && m_stream)
         LetLostStreamGo();
-    if (recover && m_tile.RetryDue(now))
+    // A stream being switched to (a sequence's next step above all) is not
+    // thrown away for a retry: the retry comes once it took over or failed.
+    if (recover && m_tile.RetryDue(now) && !m_incoming)
         RetryStream();
     else
         ConsiderSwitch();
+    AdvanceSequence(now.steady);
     PresentTile(now, pointed);
 }
 
@@ -202,6 +209,17 @@ void IPPanel::PresentTile(const TileMoment& now, bool pointed)
     // With recovery on or off: a stream that failed is not retried without
     // it, but its tile says so all the same, and a frozen picture never
     // passes for a live one.
+    // A sequence's step that could not play says so for a moment, over the
+    // picture of the step that shows.
+    if (m_stepNotice && now.steady >= m_stepNotice->until)
+        m_stepNotice.reset();
+    if (m_stepNotice) {
+        if (!m_marker)
+            m_marker = new TileMarker(this); // a child window: the panel owns it
+        m_marker->Present(TileMarker::Tone::Fault, wxString::FromUTF8(m_stepNotice->status),
+                          wxString::FromUTF8(m_stepNotice->label));
+        return;
+    }
     const TileState state = m_tile.State();
     const bool shown = state != TileState::Empty && state != TileState::Stopped;
     if (!shown) {
@@ -211,7 +229,7 @@ void IPPanel::PresentTile(const TileMoment& now, bool pointed)
     }
     if (!m_marker)
         m_marker = new TileMarker(this); // a child window: the panel owns it
-    const bool label = pointed || m_tile.LabelDue(now);
+    const bool label = pointed || m_tile.LabelDue(now) || SequencePaused();
     m_marker->Present(ToneOf(m_tile, Retryable()), wxString::FromUTF8(TileStatusLine(m_tile, now)),
                       label ? wxString::FromUTF8(m_tileLabel) : wxString());
 }

@@ -63,6 +63,13 @@ media::StreamKind StreamChooser::Start(Clock::time_point now, const TileSize& si
     return m_current;
 }
 
+void StreamChooser::Adopt(Clock::time_point now, const TileSize& size, bool hasSubStream,
+                          media::StreamKind kind)
+{
+    Start(now, size, hasSubStream);
+    m_current = hasSubStream ? kind : media::StreamKind::Main;
+}
+
 std::optional<media::StreamKind> StreamChooser::Observe(Clock::time_point now, const TileSize& size)
 {
     if (size != m_size) {

@@ -84,6 +84,10 @@ class StreamChooser {
 
     // A new playback starts: returns the stream it starts with.
     media::StreamKind Start(Clock::time_point now, const TileSize& size, bool hasSubStream);
+    // A new playback starts on `kind`, chosen when it was connected (the
+    // next step of a sequence, connected while the last one showed).
+    void Adopt(Clock::time_point now, const TileSize& size, bool hasSubStream,
+               media::StreamKind kind);
     // The tile's size now, each time it changes or at any moment. Returns the
     // stream to switch to when a switch is due: the size has held still for
     // the settle time and lies beyond the threshold away from the current

@@ -40,6 +40,7 @@ class WallGuiTest : public GuiTest {
         g_monitorRects = {};
         g_dragActive = 0;
         g_dragSource = -1;
+        g_dragSequence.clear();
         g_layoutType = 1;
 
         std::string settings = "[SOFTWARE/Ostrel/PXW]\nStartupMode=0\nPXWMode=0\n";

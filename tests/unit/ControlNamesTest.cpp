@@ -29,11 +29,15 @@ TEST(ControlNames, EachNameIsAControlOfTheResourceFile)
     ASSERT_FALSE(xrc.empty());
     for (const char* name : control::kAll)
         EXPECT_NE(xrc.find("name=\"" + std::string(name) + "\""), std::string::npos) << name;
+    for (const char* name : control::kSequenceControls)
+        EXPECT_NE(xrc.find("name=\"" + std::string(name) + "\""), std::string::npos) << name;
 }
 
 TEST(ControlNames, NoTwoConstantsNameTheSameControl)
 {
     std::set<std::string> seen;
     for (const char* name : control::kAll)
+        EXPECT_TRUE(seen.insert(name).second) << name;
+    for (const char* name : control::kSequenceControls)
         EXPECT_TRUE(seen.insert(name).second) << name;
 }
