@@ -4,6 +4,7 @@
 #include "app/Globals.wx.h"
 #include "app/Settings.wx.h"
 #include "app/SettingsDefaults.h"
+#include "bus/Bus.wx.h"
 #include "playback/panel/IPPanel.wx.h"
 #include "presets/PresetList.wx.h"
 #include "sequences/TourPlayer.wx.h"
@@ -74,6 +75,11 @@ wxBEGIN_EVENT_TABLE(ApplicationFrame, wxFrame)
     EVT_BUTTON(XRCID(control::kSequenceDelete), ApplicationFrame::OnSequenceDelete)
     EVT_BUTTON(XRCID(control::kTourStart), ApplicationFrame::OnTourStart)
     EVT_BUTTON(XRCID(control::kTourStop), ApplicationFrame::OnTourStop)
+    // message bus
+    EVT_BUTTON(XRCID(control::kMonitorBus), ApplicationFrame::OnMonitorBus)
+    EVT_BUTTON(XRCID(control::kBusApply), ApplicationFrame::OnBusApply)
+    EVT_BUTTON(XRCID(control::kBusDone), ApplicationFrame::OnBusDone)
+    EVT_BUTTON(XRCID(control::kBusCaBrowse), ApplicationFrame::OnBusCaBrowse)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -110,7 +116,7 @@ ApplicationFrame::~ApplicationFrame()
 void ApplicationFrame::ShowPage(wxPanel* page)
 {
     for (wxPanel* p : {g_setupPanel, g_presetPanel, g_aboutPanel, g_helpPanel, g_monitorPanel,
-                       g_sequencePanel}) {
+                       g_sequencePanel, g_busPanel}) {
         if (p && p != page)
             p->Hide();
     }
@@ -198,6 +204,9 @@ void ApplicationFrame::KeepFixedSize()
 
 void ApplicationFrame::OnClose(wxCloseEvent&)
 {
+    // First: the bus says the console goes offline while the wall still
+    // shows what it showed, and nothing from it acts on windows closing.
+    StopBus();
     StopTour("the program closes");
     CloseAllLayoutWindows();
     CloseWorkspacePanels();

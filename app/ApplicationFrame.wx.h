@@ -60,6 +60,12 @@ class ApplicationFrame : public wxFrame {
     // Drag and drop: workspace/DragDrop.wx.cpp
     void OnInputListBeginDrag(wxListEvent& event);
 
+    // Message bus page: bus/BusPage.wx.cpp
+    void OnMonitorBus(wxCommandEvent& event);
+    void OnBusApply(wxCommandEvent& event);
+    void OnBusDone(wxCommandEvent& event);
+    void OnBusCaBrowse(wxCommandEvent& event);
+
     // Preset page: presets/PresetPage.wx.cpp (restore: presets/PresetRestore.wx.cpp)
     void OnAddPreset(wxCommandEvent& event);
     void OnRestorePreset(wxCommandEvent& event);

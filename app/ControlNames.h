@@ -69,6 +69,19 @@ constexpr const char kTourList[] = "ID_TOUR_LIST";
 constexpr const char kTourStart[] = "ID_TOUR_START";
 constexpr const char kTourStop[] = "ID_TOUR_STOP";
 constexpr const char kTourState[] = "ID_TOUR_STATE";
+constexpr const char kBusState[] = "ID_BUS_STATE";
+constexpr const char kMonitorBus[] = "ID_MONITOR_BUS";
+constexpr const char kBusBroker[] = "ID_BUS_BROKER";
+constexpr const char kBusWall[] = "ID_BUS_WALL";
+constexpr const char kBusNode[] = "ID_BUS_NODE";
+constexpr const char kBusUser[] = "ID_BUS_USER";
+constexpr const char kBusPassword[] = "ID_BUS_PASSWORD";
+constexpr const char kBusTls[] = "ID_BUS_TLS";
+constexpr const char kBusCa[] = "ID_BUS_CA";
+constexpr const char kBusCaBrowse[] = "ID_BUS_CA_BROWSE";
+constexpr const char kBusApply[] = "ID_BUS_APPLY";
+constexpr const char kBusDone[] = "ID_BUS_DONE";
+constexpr const char kBusMessage[] = "ID_BUS_MESSAGE";
 
 // Every name above, for the check against the resource file.
 constexpr const char* kAll[] = {
@@ -82,7 +95,10 @@ constexpr const char* kAll[] = {
     kAddPreset,      kHelp,          kLicense,       kMonitorList,
     kMonitorPreview, kMonitorWidth,  kMonitorHeight, kMonitorApply,
     kMonitorDone,    kEula,          kRecover,       kSetupUser,
-    kSetupPassword,  kSetupName,
+    kSetupPassword,  kSetupName,     kBusState,      kMonitorBus,
+    kBusBroker,      kBusWall,       kBusNode,       kBusUser,
+    kBusPassword,    kBusTls,        kBusCa,         kBusCaBrowse,
+    kBusApply,       kBusDone,       kBusMessage,
 };
 
 // The names of the sequences page and of the preset page's tours, for the

@@ -13,6 +13,7 @@ wxPanel* g_aboutPanel = nullptr;
 wxPanel* g_helpPanel = nullptr;
 wxPanel* g_monitorPanel = nullptr;
 wxPanel* g_sequencePanel = nullptr;
+wxPanel* g_busPanel = nullptr;
 wxPanel* g_layoutPanel = nullptr;
 wxPanel* g_workspaceTop = nullptr;
 wxPanel* g_workspaceLeft = nullptr;

@@ -27,6 +27,8 @@ extern wxPanel* g_aboutPanel;
 extern wxPanel* g_helpPanel;
 extern wxPanel* g_monitorPanel;
 extern wxPanel* g_sequencePanel;
+// The message bus's page, reached from the monitor page.
+extern wxPanel* g_busPanel;
 extern wxPanel* g_layoutPanel;
 extern wxPanel* g_workspaceTop;
 extern wxPanel* g_workspaceLeft;

@@ -8,6 +8,7 @@
 #include "app/TerminationSignals.wx.h"
 #include "base/AllocatorTuning.h"
 #include "base/EventLog.h"
+#include "bus/Bus.wx.h"
 #include "playback/panel/IPPanel.wx.h"
 #include "playback/panel/StreamHosts.wx.h"
 #include "playback/panel/TileWatch.wx.h"
@@ -78,6 +79,7 @@ void LoadMainWindowPanels()
     g_helpPanel = LoadPlacedPanel("HelpPanel", &page);
     g_monitorPanel = LoadPlacedPanel("MonitorPanel", &page);
     g_sequencePanel = LoadPlacedPanel("SequencePanel", &page);
+    g_busPanel = LoadPlacedPanel("BusPanel", &page);
     g_layoutPanel = LoadPlacedPanel("LayoutPanel", &layout);
     g_workspaceTop = LoadPlacedPanel("WorkspaceTop", &top);
     g_workspaceLeft = LoadPlacedPanel("WorkspaceLeft", &left);
@@ -226,15 +228,15 @@ bool OstrelApp::OnInit()
     SetTileCoverFinder(&DescribeFullScreenCover);
     InstallProgramKeys(*g_appFrame);
     CreateWorkspace();
-    for (wxPanel* page :
-         {g_setupPanel, g_monitorPanel, g_presetPanel, g_aboutPanel, g_helpPanel, g_sequencePanel})
+    for (wxPanel* page : {g_setupPanel, g_monitorPanel, g_presetPanel, g_aboutPanel, g_helpPanel,
+                          g_sequencePanel, g_busPanel})
         if (page)
             page->SetBackgroundColour(kPageColour);
     SetHoverBitmaps();
 
     g_setupPanel->Show();
     for (wxPanel* page :
-         {g_presetPanel, g_monitorPanel, g_aboutPanel, g_helpPanel, g_sequencePanel})
+         {g_presetPanel, g_monitorPanel, g_aboutPanel, g_helpPanel, g_sequencePanel, g_busPanel})
         if (page)
             page->Hide();
     g_appFrame->SetBackgroundColour(kFrameColour);
@@ -269,11 +271,14 @@ bool OstrelApp::OnInit()
     FitAndCentreOnceShown(g_appFrame);
     g_appFrame->Show();
     ServeShowRequests();
+    // Last: everything the bus reports and acts on stands by now.
+    StartBus();
     return true;
 }
 
 int OstrelApp::OnExit()
 {
+    StopBus();
     StopServingShowRequests();
     RestoreTerminationSignals();
     // Every panel asked its stream host to end as it closed; what has not

@@ -5,7 +5,7 @@
 // The application object: builds the whole user interface once in OnInit;
 // all shutdown work happens in the main window's close sequence.
 class OstrelApp : public wxApp {
-public:
+  public:
     bool OnInit() override;
     int OnExit() override;
 };

@@ -148,6 +148,44 @@ void PxwSettings::SetRecoverStreams(int32_t value)
     Put(settings::kRecoverStreams, value);
 }
 
+std::string PxwSettings::Text(const char* group, const char* key) const
+{
+    LogToStderrOnly quiet;
+    wxString text;
+    if (!m_config->Read(wxString(group) + "/" + key, &text))
+        return {};
+    return text.utf8_string();
+}
+
+void PxwSettings::PutText(const char* group, const char* key, const std::string& value)
+{
+    LogToStderrOnly quiet;
+    m_config->Write(wxString(group) + "/" + key, wxString::FromUTF8(value));
+}
+
+BusSettings PxwSettings::Bus() const
+{
+    BusSettings bus;
+    bus.broker = Text(settings::kBusGroup, settings::kBusBroker);
+    bus.wall = Text(settings::kBusGroup, settings::kBusWall);
+    bus.node = Text(settings::kBusGroup, settings::kBusNode);
+    bus.user = Text(settings::kBusGroup, settings::kBusUser);
+    bus.tls =
+        settings::ParseStoredInteger(Text(settings::kBusGroup, settings::kBusTls)).value_or(0) != 0;
+    bus.caFile = Text(settings::kBusGroup, settings::kBusCaFile);
+    return bus;
+}
+
+void PxwSettings::SetBus(const BusSettings& bus)
+{
+    PutText(settings::kBusGroup, settings::kBusBroker, bus.broker);
+    PutText(settings::kBusGroup, settings::kBusWall, bus.wall);
+    PutText(settings::kBusGroup, settings::kBusNode, bus.node);
+    PutText(settings::kBusGroup, settings::kBusUser, bus.user);
+    PutText(settings::kBusGroup, settings::kBusTls, bus.tls ? "1" : "0");
+    PutText(settings::kBusGroup, settings::kBusCaFile, bus.caFile);
+}
+
 void PxwSettings::Save()
 {
     wxMemoryOutputStream out;

@@ -17,6 +17,16 @@ constexpr const char* kWidth = "Width";
 constexpr const char* kHeight = "Height";
 constexpr const char* kRecoverStreams = "RecoverStreams";
 
+// The message bus's settings: a group of their own, texts but for "TLS"
+// (0 or 1), written when the operator applies them on the bus page.
+constexpr const char* kBusGroup = "/Bus";
+constexpr const char* kBusBroker = "Broker";
+constexpr const char* kBusWall = "Wall";
+constexpr const char* kBusNode = "Node";
+constexpr const char* kBusUser = "User";
+constexpr const char* kBusTls = "TLS";
+constexpr const char* kBusCaFile = "CA";
+
 // Lost streams are recovered unless the operator turned it off.
 constexpr int32_t kRecoverStreamsDefault = 1;
 

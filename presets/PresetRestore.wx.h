@@ -1,5 +1,14 @@
 #pragma once
 
+// Restoring a preset: the stored windows replace the wall, provided the
+// preset was saved in the current mode.
+//
+// A restore runs over many turns of the event loop, opening windows for a
+// short while in each, so that the user interface, the tiles and a
+// termination signal are served meanwhile however long the file is. The
+// operator may restore again, clear the wall or close the program at any
+// moment; that ends the restore under way.
+
 #include <functional>
 #include <string>
 
@@ -13,7 +22,8 @@ enum class PresetRestoreOutcome {
     NoWindows,    // nothing to open: the wall stays as it was
 };
 struct PresetRestoreRequest {
-    // No message box (a tour runs unattended): what a message would say
+    // No message box (a tour runs unattended, the message bus asked and
+    // nobody may be at the console to answer): what a message would say
     // goes to the log only.
     bool quiet = false;
     // Called once the restore ended by itself; not when it was cancelled

@@ -82,6 +82,8 @@ class TourRun : public wxTimer {
 std::unique_ptr<TourRun> g_tour;
 // Tells a restore's end from one of a tour that was stopped meanwhile.
 unsigned g_tourGeneration = 0;
+// The listener that stops the tour at an operator's action; 0 for none.
+int g_tourListener = 0;
 
 void TourRun::Restore(size_t step)
 {
@@ -153,7 +155,8 @@ void StopTour(const std::string& why)
     g_tour->Stop();
     g_tour.reset();
     ++g_tourGeneration;
-    SetWallActionListener(nullptr);
+    RemoveWallActionListener(g_tourListener);
+    g_tourListener = 0;
     WriteProgramLog("tour " + LogField(name) + " stopped: " + why);
     ShowTourState("Tour " + name + " stopped: " + why);
 }
@@ -191,7 +194,8 @@ void ApplicationFrame::OnTourStart(wxCommandEvent&)
     WriteProgramLog("tour " + LogField(name) +
                     " starts: " + std::to_string(load.parse.tour.steps.size()) + " presets");
     g_tour = std::make_unique<TourRun>(load.parse.tour);
-    SetWallActionListener([](const std::string& action) { StopTour(action); });
+    g_tourListener =
+        AddWallActionListener([](const std::string& action, const WallArea*) { StopTour(action); });
     g_tour->Begin();
 }
 

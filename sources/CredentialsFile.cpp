@@ -30,7 +30,7 @@ std::map<int, Kept> ParseCredentialsFile(const std::string& text)
         std::istringstream fields(line);
         long number = -1;
         std::string user, password, address;
-        if (!(fields >> number >> user >> password >> address) || !IsSourceNumber(number))
+        if (!(fields >> number >> user >> password >> address) || !IsSecretKey(number))
             continue;
         kept[static_cast<int>(number)] = {PercentDecoded(address),
                                           {PercentDecoded(user), PercentDecoded(password)}};
@@ -166,6 +166,11 @@ class CredentialsFileStore : public SecretStore {
 };
 
 } // namespace
+
+bool IsSecretKey(long key)
+{
+    return IsSourceNumber(key) || key == kBusSecretKey;
+}
 
 std::unique_ptr<SecretStore> OpenCredentialsFileStore(const std::string& path)
 {

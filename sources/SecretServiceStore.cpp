@@ -125,7 +125,9 @@ class SecretServiceStore : public SecretStore {
             return false;
         Deadline deadline(m_wait);
         GError* raw = nullptr;
-        const std::string label = "PXW Manager: source " + std::to_string(source);
+        const std::string label = source == kBusSecretKey
+                                      ? std::string("PXW Manager: message bus")
+                                      : "PXW Manager: source " + std::to_string(source);
         const gboolean stored = secret_password_store_sync(
             &kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), SecretText(credentials).c_str(),
             deadline.get(), &raw, "program", kSecretProgramName, "source", source, "address",

@@ -12,6 +12,13 @@
 
 #include "sources/Credentials.h"
 
+// The key under which the message bus's user and password are kept: not a
+// source number, so no source can take its place.
+inline constexpr int kBusSecretKey = 1000;
+
+// Whether `key` names something a store keeps: a source number or the bus.
+bool IsSecretKey(long key);
+
 class SecretStore {
   public:
     virtual ~SecretStore() = default;

@@ -5,6 +5,7 @@
 #include "app/Globals.wx.h"
 #include "wall/MonitorArrangement.h"
 #include "wall/WallStartup.wx.h"
+#include "workspace/WallActions.h"
 
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
@@ -97,6 +98,8 @@ void ApplicationFrame::OnMonitorApply(wxCommandEvent&)
         return;
     }
 
+    // The wall's monitors are the operator's to lay out anew.
+    OperatorActedOnWall("a new arrangement of the monitors");
     auto* list = FindControl<wxListCtrl>(control::kMonitorList);
     const long selected = list ? list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1;
     if (selected >= 0 && IsArrangement(selected)) {

@@ -8,7 +8,7 @@
 #include "workspace/DragState.h"
 #include "workspace/FullScreen.wx.h"
 #include "workspace/PointerTarget.wx.h"
-#include "workspace/WallActions.h"
+#include "workspace/WallArea.wx.h"
 
 #include <wx/listctrl.h>
 
@@ -34,8 +34,10 @@ void DropSequenceOnPanel(IPPanel& panel, const std::string& name)
 {
     const std::optional<TileSequence> sequence =
         ReadSequenceToPlay(name, "for the drop on a panel");
-    if (sequence && panel.PlaySequence(*sequence) && OnTheWall(panel))
-        OperatorActedOnWall("a sequence dropped on a wall window");
+    if (sequence && panel.PlaySequence(*sequence) && OnTheWall(panel)) {
+        const WallArea touched = WallAreaOf(panel);
+        OperatorActedOnWall("a sequence dropped on a wall window", &touched);
+    }
 }
 
 void DropOnPanel(IPPanel& panel)
@@ -53,8 +55,10 @@ void DropOnPanel(IPPanel& panel)
         panel.Stop(false);
         panel.m_sourceIndex = g_dragSource;
         panel.StartPlayback(kDroppedDemoPeriodMs);
-        if (OnTheWall(panel))
-            OperatorActedOnWall("a source dropped on a wall window");
+        if (OnTheWall(panel)) {
+            const WallArea touched = WallAreaOf(panel);
+            OperatorActedOnWall("a source dropped on a wall window", &touched);
+        }
     }
     g_dragActive = 0;
 }

@@ -8,7 +8,7 @@
 #include "workspace/FullScreen.wx.h"
 #include "workspace/IPFrame.wx.h"
 #include "workspace/ProgramKeys.h"
-#include "workspace/WallActions.h"
+#include "workspace/WallArea.wx.h"
 
 namespace {
 
@@ -102,7 +102,8 @@ void RunWindowCommand(IPFrame& window, int id)
 {
     if (!Offered(window, id))
         return;
-    OperatorActedOnWall("a command of a wall window's menu");
+    const WallArea touched = ToWallArea(window.GetRect());
+    OperatorActedOnWall("a command of a wall window's menu", &touched);
     switch (id) {
     case MenuFloatDock:
         if (window.m_floating == 0)

@@ -8,7 +8,7 @@
 #include "workspace/FullScreen.wx.h"
 #include "workspace/IPFrame.wx.h"
 #include "workspace/LayoutTable.h"
-#include "workspace/WallActions.h"
+#include "workspace/WallArea.wx.h"
 
 #include <wx/choice.h>
 
@@ -44,7 +44,8 @@ void ApplicationFrame::OnSetupAdd(wxCommandEvent&)
     const MonitorRect area = g_monitorRects[monitor];
     // A tile shown over that monitor would stand above the new windows.
     LeaveFullScreenOver(wxRect(area.x, area.y, area.width, area.height));
-    OperatorActedOnWall("Send to wall");
+    const WallArea touched{area.x, area.y, area.width, area.height};
+    OperatorActedOnWall("Send to wall", &touched);
 
     auto workspacePanel = g_panels.begin();
     for (const LayoutRect& r :

@@ -1,26 +1,36 @@
 #include "workspace/WallActions.h"
 
+#include <map>
 #include <utility>
 
 namespace {
 
-std::function<void(const std::string&)>& Listener()
+std::map<int, WallActionListener>& Listeners()
 {
-    static std::function<void(const std::string&)> listener;
-    return listener;
+    static std::map<int, WallActionListener> listeners;
+    return listeners;
 }
+
+int g_nextId = 1;
 
 } // namespace
 
-void SetWallActionListener(std::function<void(const std::string& action)> listener)
+int AddWallActionListener(WallActionListener listener)
 {
-    Listener() = std::move(listener);
+    const int id = g_nextId++;
+    Listeners()[id] = std::move(listener);
+    return id;
 }
 
-void OperatorActedOnWall(const std::string& action)
+void RemoveWallActionListener(int id)
 {
-    // A copy: the listener may replace itself.
-    const std::function<void(const std::string&)> listener = Listener();
-    if (listener)
-        listener(action);
+    Listeners().erase(id);
+}
+
+void OperatorActedOnWall(const std::string& action, const WallArea* where)
+{
+    // A copy: a listener may add or remove listeners, itself included.
+    const std::map<int, WallActionListener> listeners = Listeners();
+    for (const auto& [id, listener] : listeners)
+        listener(action, where);
 }

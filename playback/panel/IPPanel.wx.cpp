@@ -14,6 +14,7 @@
 #include "sources/SourceCredentials.h"
 #include "playback/panel/PanelMediaFactory.wx.h"
 #include "playback/worker/StreamGraphWorker.h"
+#include "playback/panel/TileObserver.h"
 #include "playback/panel/TileWatch.wx.h"
 #include "base/EventLog.h"
 
@@ -111,6 +112,7 @@ IPPanel::IPPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSi
 IPPanel::~IPPanel()
 {
     UnwatchTile(this);
+    TileGoing();
     // Every path that ends a panel closes it first; a playback still here
     // must let go of this window before it is destroyed all the same.
     EndTile(false);
@@ -160,6 +162,8 @@ void IPPanel::StartDemo(int32_t periodMs)
     HandOverStream(false);
     m_canvas = CreateDemoCanvas(this);
     m_demoRunning.Set();
+    m_tileSince = std::chrono::system_clock::now();
+    NotifyTile();
     try {
         m_worker = std::thread(DemoWorkerBody(this, m_canvas, m_demoRunning, periodMs));
     } catch (const std::system_error& error) {
@@ -257,8 +261,11 @@ void IPPanel::EndDemo()
     m_demoRunning.Clear();
     if (m_worker.joinable())
         m_worker.join();
-    if (m_canvas)
+    if (m_canvas) {
         DestroyDemoCanvas(std::exchange(m_canvas, nullptr));
+        m_tileSince = std::chrono::system_clock::now();
+        NotifyTile();
+    }
 }
 
 void IPPanel::HandOverStream(bool disconnect, bool again)
@@ -383,6 +390,7 @@ void IPPanel::OnMouse(wxMouseEvent& event)
 
 void IPPanel::OnClose(wxCloseEvent&)
 {
+    TileGoing();
     EndTile(false);
     EndDemo();
     HandOverStream(false);

@@ -96,6 +96,13 @@ class IPPanel : public wxPanel {
     // tried again. Called a few times a second.
     void UpdateTile(const TileMoment& now, bool pointed, bool recover);
     const TileStatus& Tile() const { return m_tile; }
+    // Since when the tile is in its state (or plays the demo), wall clock.
+    std::chrono::system_clock::time_point TileSince() const { return m_tileSince; }
+    // A word shown on the tile's strip above everything else, the strip
+    // shown whatever the state and in the fault colour ("Alarm"); empty for
+    // none.
+    void SetTileBadge(const std::string& badge);
+    const std::string& TileBadge() const { return m_tileBadge; }
     // Whether anybody can see the panel (TileVisibility.h decides, from the
     // screen, a few times a second). While nobody can, its stream neither
     // decodes nor draws, and the tile counts the pictures that came instead
@@ -202,6 +209,9 @@ class IPPanel : public wxPanel {
     // The tile's source stops playing here; `present`: update the strip.
     void EndTile(bool present = true);
     void ReportTile(const std::optional<TileTransition>& change);
+    // Tells the observer, if any, that the tile changed; that it goes (once).
+    void NotifyTile();
+    void TileGoing();
     void RetryStream();
     // The tile's lost stream goes (before its next attempt); the panel keeps
     // its source.
@@ -337,6 +347,10 @@ class IPPanel : public wxPanel {
     std::string m_tileLabel;
     int32_t m_tileType = 0;
     std::string m_tileAddress;
+    std::chrono::system_clock::time_point m_tileSince = std::chrono::system_clock::now();
+    std::string m_tileBadge;
+    // Set once the panel closes: the observer has heard it is gone.
+    bool m_tileGone = false;
     // The source's stream comes over the network: it can be tried again.
     bool m_tileNetwork = false;
     // The process that played the source's stream died or stopped answering

@@ -2,6 +2,7 @@
 // that shows it, the log lines, and the recovery of a lost stream.
 
 #include "playback/panel/IPPanel.wx.h"
+#include "playback/panel/TileObserver.h"
 
 #include <wx/frame.h>
 
@@ -38,7 +39,38 @@ TileMarker::Tone ToneOf(const TileStatus& tile, bool network)
     }
 }
 
+TileObserver* g_tileObserver = nullptr;
+
 } // namespace
+
+void SetTileObserver(TileObserver* observer)
+{
+    g_tileObserver = observer;
+}
+
+void IPPanel::NotifyTile()
+{
+    if (g_tileObserver && !m_tileGone)
+        g_tileObserver->TileChanged(*this);
+}
+
+void IPPanel::TileGoing()
+{
+    if (m_tileGone)
+        return;
+    m_tileGone = true;
+    if (g_tileObserver)
+        g_tileObserver->TileGone(*this);
+}
+
+void IPPanel::SetTileBadge(const std::string& badge)
+{
+    if (badge == m_tileBadge)
+        return;
+    m_tileBadge = badge;
+    PresentTile(TileMoment::Now(), false);
+    NotifyTile();
+}
 
 std::string IPPanel::TileName() const
 {
@@ -65,8 +97,11 @@ wxRect IPPanel::KnownScreenRect() const
 
 void IPPanel::ReportTile(const std::optional<TileTransition>& change)
 {
-    if (change)
-        WriteProgramLog(TileLogLine(TileName(), m_tileLabel, *change));
+    if (!change)
+        return;
+    WriteProgramLog(TileLogLine(TileName(), m_tileLabel, *change));
+    m_tileSince = std::chrono::system_clock::now();
+    NotifyTile();
 }
 
 void IPPanel::BeginTile(const SourceEntry& row, bool retry, bool recover)
@@ -221,7 +256,8 @@ void IPPanel::PresentTile(const TileMoment& now, bool pointed)
         return;
     }
     const TileState state = m_tile.State();
-    const bool shown = state != TileState::Empty && state != TileState::Stopped;
+    const bool badged = !m_tileBadge.empty();
+    const bool shown = badged || (state != TileState::Empty && state != TileState::Stopped);
     if (!shown) {
         if (m_marker)
             m_marker->Present(TileMarker::Tone::Neutral, "", "");
@@ -229,7 +265,13 @@ void IPPanel::PresentTile(const TileMoment& now, bool pointed)
     }
     if (!m_marker)
         m_marker = new TileMarker(this); // a child window: the panel owns it
-    const bool label = pointed || m_tile.LabelDue(now) || SequencePaused();
-    m_marker->Present(ToneOf(m_tile, Retryable()), wxString::FromUTF8(TileStatusLine(m_tile, now)),
+    const bool label = badged || pointed || m_tile.LabelDue(now) || SequencePaused();
+    std::string status = shown && state != TileState::Empty && state != TileState::Stopped
+                             ? TileStatusLine(m_tile, now)
+                             : std::string();
+    if (badged)
+        status = status.empty() ? m_tileBadge : m_tileBadge + " \xC2\xB7 " + status;
+    m_marker->Present(badged ? TileMarker::Tone::Fault : ToneOf(m_tile, Retryable()),
+                      wxString::FromUTF8(status),
                       label ? wxString::FromUTF8(m_tileLabel) : wxString());
 }

@@ -87,6 +87,13 @@ TEST(CredentialsFile, KeepsOneEntryPerSourceInAPrivateFile)
     ASSERT_TRUE(reopened->Remove(3, error)) << error;
     EXPECT_FALSE(store->Lookup(3).has_value());
     EXPECT_TRUE(store->Lookup(63).has_value());
+
+    // The message bus's password has a key of its own, beside the sources'.
+    ASSERT_TRUE(store->Save(kBusSecretKey, "broker:8883", {"console", "bus pw"}, error)) << error;
+    EXPECT_EQ((Credentials{"console", "bus pw"}),
+              OpenCredentialsFileStore(path)->Lookup(kBusSecretKey).value_or(Credentials()));
+    EXPECT_TRUE(OpenCredentialsFileStore(path)->Lookup(63).has_value());
+    EXPECT_FALSE(OpenCredentialsFileStore(path)->Lookup(64).has_value());
 }
 
 TEST(CredentialsFile, AFileMadeReadableByOthersIsMadePrivateAgain)
@@ -321,6 +328,11 @@ TEST(SecretService, StoresLooksUpAndRemovesOneItemPerSource)
     ASSERT_TRUE(again->Remove(5, error)) << error;
     EXPECT_FALSE(store->Lookup(5).has_value());
     EXPECT_TRUE(store->Lookup(6).has_value());
+    // The message bus's password is an item of its own.
+    ASSERT_TRUE(store->Save(kBusSecretKey, "broker:8883", {"console", "bus pw"}, error)) << error;
+    EXPECT_EQ((Credentials{"console", "bus pw"}),
+              again->Lookup(kBusSecretKey).value_or(Credentials()));
+    ASSERT_TRUE(again->Remove(kBusSecretKey, error)) << error;
     // What the desktop finds under the program's schema: nothing in clear
     // text outside the secret.
     EXPECT_EQ("the desktop's Secret Service", store->Name());

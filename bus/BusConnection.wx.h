@@ -1,0 +1,84 @@
+#pragma once
+
+// The console's connection to the message bus, as the user interface sees
+// it: the MQTT client on its thread, what it hands over posted to the event
+// loop, the retained state sent again at every connection, and the state of
+// the connection in one line for the title band and the log.
+//
+// User-interface thread, but for what is marked otherwise.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bus/BusCommand.h"
+#include "bus/BusNames.h"
+#include "bus/BusSettings.h"
+#include "bus/CommandIntake.h"
+#include "bus/MqttClient.h"
+
+class UiLink;
+
+class BusConnection {
+  public:
+    struct Events {
+        // Connected (again): everything retained is sent again by now; the
+        // rest of the console's state is the listener's to send.
+        std::function<void()> connected;
+        // A command that is well-formed and within the rate.
+        std::function<void(const BusCommand&)> command;
+        // The one-line state changed.
+        std::function<void()> stateChanged;
+    };
+
+    // `settings` normalised and checked.
+    BusConnection(const BusSettings& settings, const BrokerAddress& broker, Events events);
+    ~BusConnection();
+    BusConnection(const BusConnection&) = delete;
+    BusConnection& operator=(const BusConnection&) = delete;
+
+    bool Start();
+    // Says "offline" on the presence topic and ends the connection, waiting
+    // at most a fraction of a second.
+    void Stop();
+
+    const BusTopics& Topics() const { return m_topics; }
+
+    // Kept, and sent now and at every later connection (retained).
+    void Retain(const std::string& topic, const std::string& payload);
+    // Any thread: sent now if connected; false when it is not.
+    bool Send(const std::string& topic, const std::string& payload, bool retain);
+    void Reply(const std::string& reply) { Send(m_topics.Reply(), reply, false); }
+
+    bool Connected() const { return m_connected; }
+    // "Bus: connected to 127.0.0.1:1883 · pxw/wall/node", ...
+    const std::string& StateText() const { return m_state; }
+
+  private:
+    // On the client's thread.
+    void OnMessage(const std::string& topic, std::string_view payload, bool retained);
+    // Posted to the user-interface thread.
+    void OnConnected();
+    void OnLost(const std::string& why, std::chrono::milliseconds again);
+    void SetState(std::string state);
+
+    const BusTopics m_topics;
+    const std::string m_brokerText;
+    Events m_events;
+    std::shared_ptr<UiLink> m_link;
+    std::unique_ptr<MqttClient> m_client;
+    // Topic -> payload of what is retained.
+    std::map<std::string, std::string> m_retained;
+    bool m_connected = false;
+    std::string m_state;
+    std::string m_lastLoss;
+
+    // The client's thread only.
+    CommandIntake m_intake;
+    RefusalLog m_refusals;
+};
+
+// The password kept for the bus, read on the calling thread (the client's:
+// the secret store may take a moment); empty when none is kept.
+std::string ReadBusPassword();
