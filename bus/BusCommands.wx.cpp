@@ -1,5 +1,6 @@
 #include "bus/BusCommands.wx.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/Globals.wx.h"
@@ -10,6 +11,9 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetRestore.wx.h"
 #include "presets/PresetRestoreSteps.h"
+#include "sequences/NamedFiles.h"
+#include "sequences/SequenceFile.h"
+#include "sequences/TourPlayer.wx.h"
 #include "sources/SourceTable.h"
 #include "wall/MonitorArrangement.h"
 #include "workspace/IPFrame.wx.h"
@@ -104,26 +108,22 @@ std::optional<LayoutRect> CellOf(const WallView& view, const BusTarget& target, 
     return cell;
 }
 
-std::string DoPlay(const BusCommand& command, BusCommandContext& context)
+// The panel the target names: a workspace panel, or the wall window at the
+// cell of a monitor's layout, made when none stands there. Null, with why,
+// when there is no such panel, monitor or cell.
+IPPanel* TargetPanel(const BusTarget& target, BusCommandContext& context, std::string& error)
 {
-    std::string error = CheckSource(command.source);
+    if (target.IsPanel())
+        return FindPanel(target.panel, error);
+    error = CheckMonitor(target.monitor);
     if (!error.empty())
-        return error;
-    if (command.target.IsPanel()) {
-        IPPanel* panel = FindPanel(command.target.panel, error);
-        if (panel)
-            panel->Play(command.source);
-        return error;
-    }
-    error = CheckMonitor(command.target.monitor);
-    if (!error.empty())
-        return error;
+        return nullptr;
     const WallView view = ViewWall();
-    IPFrame* window = WindowAt(view, command.target);
+    IPFrame* window = WindowAt(view, target);
     if (!window) {
-        const std::optional<LayoutRect> cell = CellOf(view, command.target, error);
+        const std::optional<LayoutRect> cell = CellOf(view, target, error);
         if (!cell)
-            return error;
+            return nullptr;
         window = new IPFrame("Layout Window", wxPoint(cell->x, cell->y),
                              wxSize(cell->width, cell->height));
         window->Show();
@@ -131,9 +131,20 @@ std::string DoPlay(const BusCommand& command, BusCommandContext& context)
         // An alarm stays above the window opened beneath it.
         context.alarms.KeepOnTop();
     }
-    if (window->m_panel)
-        window->m_panel->Play(command.source);
-    return {};
+    if (!window->m_panel)
+        error = "the window at monitor " + Number(target.monitor) + ", cell " +
+                Number(target.cell) + " is closing";
+    return window->m_panel;
+}
+
+std::string DoPlay(const BusCommand& command, BusCommandContext& context)
+{
+    std::string error = CheckSource(command.source);
+    if (!error.empty())
+        return error;
+    if (IPPanel* panel = TargetPanel(command.target, context, error))
+        panel->Play(command.source);
+    return error;
 }
 
 std::string DoStop(const BusCommand& command, BusCommandContext&)
@@ -207,21 +218,42 @@ std::string DoClearWall(const BusCommand&, BusCommandContext& context)
     return {};
 }
 
-// Sequences and tours are not part of this program yet: the commands are
-// read and checked like every other, and refused here.
-std::string DoSequence(const BusCommand&, BusCommandContext&)
+// The sequence is read now, as a drop reads it: what its file holds plays.
+// A sequence none of whose steps names a configured source is refused
+// before any window is made for it.
+std::string DoSequence(const BusCommand& command, BusCommandContext& context)
 {
-    return "not available";
+    if (CheckItemName(command.name) != ItemNameCheck::Ok)
+        return "no sequence " + JsonString(command.name);
+    const std::optional<TileSequence> sequence =
+        ReadSequenceToPlay(command.name, "for a command of the bus");
+    if (!sequence)
+        return "no sequence " + JsonString(command.name) + " with a step";
+    if (std::none_of(sequence->steps.begin(), sequence->steps.end(), [](const SequenceStep& step) {
+            return IsUsedSource(g_sourceTable, step.source);
+        }))
+        return "no step of the sequence " + JsonString(command.name) + " names a configured source";
+    std::string error;
+    IPPanel* panel = TargetPanel(command.target, context, error);
+    if (panel && !panel->PlaySequence(*sequence))
+        error =
+            "no step of the sequence " + JsonString(command.name) + " names a configured source";
+    return error;
 }
 
-std::string DoTour(const BusCommand&, BusCommandContext&)
+std::string DoTour(const BusCommand& command, BusCommandContext&)
 {
-    return "not available";
+    if (CheckItemName(command.name) != ItemNameCheck::Ok)
+        return "no tour " + JsonString(command.name);
+    return StartTour(command.name, "the message bus");
 }
 
 std::string DoTourStop(const BusCommand&, BusCommandContext&)
 {
-    return "not available";
+    if (!TourRunning())
+        return "no tour runs";
+    StopTour("tour-stop from the bus");
+    return {};
 }
 
 std::string DoAlarm(const BusCommand& command, BusCommandContext& context)

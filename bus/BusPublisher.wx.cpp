@@ -12,6 +12,8 @@
 #include "playback/panel/IPPanel.wx.h"
 #include "playback/tile/TileCaption.h"
 #include "presets/PresetFile.h"
+#include "sequences/NamedFiles.h"
+#include "sources/SourceNames.h"
 #include "wall/MonitorArrangement.h"
 #include "workspace/IPFrame.wx.h"
 
@@ -21,9 +23,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kAgesPeriodMs = 1000;
 
-std::string SourceName(int source)
+// The source's name as the operator reads it: the name given to it, else
+// "Source 5".
+std::string NameOfSource(int source)
 {
-    return "Source " + std::to_string(source);
+    const std::string name = SourceName(source);
+    return name.empty() ? "Source " + std::to_string(source) : name;
 }
 
 TileDocument DocumentOf(const IPPanel& panel, const TileMoment& now)
@@ -31,7 +36,12 @@ TileDocument DocumentOf(const IPPanel& panel, const TileMoment& now)
     TileDocument document;
     if (panel.m_sourceIndex >= 0) {
         document.source = panel.m_sourceIndex;
-        document.name = SourceName(panel.m_sourceIndex);
+        document.name = NameOfSource(panel.m_sourceIndex);
+    }
+    if (const TileSequence* sequence = panel.Sequence()) {
+        document.sequence = sequence->name;
+        document.step = static_cast<int>(panel.SequenceStep()) + 1;
+        document.steps = static_cast<int>(sequence->steps.size());
     }
     document.since = panel.TileSince();
     document.alarm = !panel.TileBadge().empty();
@@ -113,8 +123,6 @@ BusPublisher::BusPublisher(BusConnection& connection, const BusAlarms& alarms)
     Bind(wxEVT_TIMER, &BusPublisher::OnTimer, this, m_timer.GetId());
     m_timer.Start(kAgesPeriodMs);
     SetTileObserver(this);
-    // Nothing plays a sequence yet; the list is there for those who read it.
-    m_connection.Retain(m_connection.Topics().Sequences(), FormatNameList({}));
     PublishLists();
 }
 
@@ -128,6 +136,7 @@ void BusPublisher::Republish()
 {
     m_schedule.Forget();
     m_presetStamp.reset();
+    m_sequenceStamp.reset();
     Sweep();
     // What an earlier run left retained for tiles that are not there now.
     const std::map<std::string, TileDocument>& published = m_schedule.Published();
@@ -179,6 +188,12 @@ void BusPublisher::Sweep()
 
 void BusPublisher::PublishLists()
 {
+    PublishPresets();
+    PublishSequences();
+}
+
+void BusPublisher::PublishPresets()
+{
     const std::string directory = PresetDirectory();
     std::optional<std::string> stamp = FolderStamp(directory);
     if (m_presetStamp && stamp == m_presetStamp)
@@ -186,6 +201,19 @@ void BusPublisher::PublishLists()
     m_presetStamp = stamp ? stamp : std::optional<std::string>("none");
     m_connection.Retain(m_connection.Topics().Presets(),
                         FormatNameList(ListPresetNames(directory, kBusPresetNamesMax)));
+}
+
+void BusPublisher::PublishSequences()
+{
+    const std::string directory = SequenceDirectory();
+    std::optional<std::string> stamp = FolderStamp(directory);
+    if (m_sequenceStamp && stamp == m_sequenceStamp)
+        return;
+    m_sequenceStamp = stamp ? stamp : std::optional<std::string>("none");
+    std::vector<std::string> names = ListNamedFiles(directory, kSequenceExtension);
+    if (names.size() > kBusPresetNamesMax)
+        names.resize(kBusPresetNamesMax);
+    m_connection.Retain(m_connection.Topics().Sequences(), FormatNameList(names));
 }
 
 void BusPublisher::OnTimer(wxTimerEvent&)

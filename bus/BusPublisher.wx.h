@@ -40,7 +40,10 @@ class BusPublisher : public wxEvtHandler, public TileObserver {
 
   private:
     void Sweep();
+    // The presets and the sequences, each when its folder changed.
     void PublishLists();
+    void PublishPresets();
+    void PublishSequences();
     void OnTimer(wxTimerEvent& event);
 
     BusConnection& m_connection;
@@ -48,5 +51,6 @@ class BusPublisher : public wxEvtHandler, public TileObserver {
     TileSchedule m_schedule;
     bool m_sweepPosted = false;
     std::optional<std::string> m_presetStamp;
+    std::optional<std::string> m_sequenceStamp;
     wxTimer m_timer;
 };

@@ -10,7 +10,8 @@ bool TileDocument::SameState(const TileDocument& other) const
     return source == other.source && name == other.name && state == other.state &&
            reason == other.reason && slow == other.slow && since == other.since &&
            alarm == other.alarm && pictureAgeMs.has_value() == other.pictureAgeMs.has_value() &&
-           retryInMs.has_value() == other.retryInMs.has_value();
+           retryInMs.has_value() == other.retryInMs.has_value() && sequence == other.sequence &&
+           step == other.step && steps == other.steps;
 }
 
 bool TileDocument::operator==(const TileDocument& other) const
@@ -70,6 +71,10 @@ std::string FormatTileDocument(const TileDocument& tile)
     text += ",\"picture_age_ms\":" + number(tile.pictureAgeMs);
     text += ",\"retry_in_ms\":" + number(tile.retryInMs);
     text += std::string(",\"alarm\":") + (tile.alarm ? "true" : "false");
+    if (!tile.sequence.empty())
+        text += ",\"sequence\":{\"name\":" + JsonString(tile.sequence) +
+                ",\"step\":" + std::to_string(tile.step) +
+                ",\"steps\":" + std::to_string(tile.steps) + "}";
     return text + "}";
 }
 

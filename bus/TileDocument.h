@@ -30,6 +30,11 @@ struct TileDocument {
     std::optional<int64_t> retryInMs;
     // The tile shows an alarm (the bus raised it).
     bool alarm = false;
+    // The sequence the tile plays, and its step that shows (1-based) of how
+    // many; no name for a tile that plays a source alone.
+    std::string sequence;
+    int step = 0;
+    int steps = 0;
 
     bool operator==(const TileDocument& other) const;
     bool operator!=(const TileDocument& other) const { return !(*this == other); }
@@ -43,7 +48,8 @@ struct TileDocument {
 const char* TileStateWord(TileState state);
 
 // {"source":5,"name":"Source 5","state":"live","reason":"","slow":false,
-//  "since":"2026-01-03T15:55:12.345Z","picture_age_ms":120,...}
+//  "since":"2026-01-03T15:55:12.345Z","picture_age_ms":120,...}; a tile of
+// a sequence adds "sequence":{"name":"Gates","step":2,"steps":5}.
 std::string FormatTileDocument(const TileDocument& tile);
 
 // "2026-01-03T15:55:12.345Z" (UTC, milliseconds).

@@ -176,27 +176,37 @@ void FillTourChoice()
         choice->SetSelection(0);
 }
 
-void ApplicationFrame::OnTourStart(wxCommandEvent&)
+std::string StartTour(const std::string& name, const std::string& who)
 {
-    const std::string name = SelectedTourName();
-    if (name.empty())
-        return;
-    StopTour("another tour starts");
     const TourLoad load = LoadTour(TourDirectory(), name);
     for (const std::string& problem : load.parse.problems)
         WriteProgramLog(TourFileName(name) + " " + problem);
     if (!load.found || load.parse.tour.steps.empty()) {
         WriteProgramLog(TourFileName(name) + ": " +
                         (load.found ? "the tour holds no preset" : "no such tour"));
-        ShowTourState("Tour " + name + ": no preset to show");
-        return;
+        if (!load.found)
+            return "no tour \"" + name + "\"";
+        return "the tour \"" + name + "\" holds no preset";
     }
-    WriteProgramLog("tour " + LogField(name) +
-                    " starts: " + std::to_string(load.parse.tour.steps.size()) + " presets");
+    StopTour("another tour starts");
+    WriteProgramLog("tour " + LogField(name) + " starts (" + who +
+                    "): " + std::to_string(load.parse.tour.steps.size()) + " presets");
     g_tour = std::make_unique<TourRun>(load.parse.tour);
     g_tourListener =
         AddWallActionListener([](const std::string& action, const WallArea*) { StopTour(action); });
     g_tour->Begin();
+    return {};
+}
+
+void ApplicationFrame::OnTourStart(wxCommandEvent&)
+{
+    const std::string name = SelectedTourName();
+    if (name.empty())
+        return;
+    if (!StartTour(name, "the preset page").empty()) {
+        StopTour("another tour starts");
+        ShowTourState("Tour " + name + ": no preset to show");
+    }
 }
 
 void ApplicationFrame::OnTourStop(wxCommandEvent&)

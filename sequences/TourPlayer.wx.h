@@ -12,3 +12,8 @@ void FillTourChoice();
 // ("Clear", "the program closes").
 void StopTour(const std::string& why);
 bool TourRunning();
+// Starts the tour `name` of the Tours folder, stopping the one that runs;
+// `who` says for the log who started it ("the preset page", "the message
+// bus"). Empty when it runs, else why not ("no tour \"Day\"", "the tour
+// \"Day\" holds no preset"), and nothing changed but the tour that ran.
+std::string StartTour(const std::string& name, const std::string& who);

@@ -9,6 +9,7 @@
 
 #include "bus/Bus.wx.h"
 #include "presets/PresetFile.h"
+#include "sequences/TourPlayer.wx.h"
 
 namespace bustest {
 namespace {
@@ -25,6 +26,12 @@ class BusCommandsTest : public BusGuiTest {
         pxwtest::WriteWholeFile(WorkFile("Presets/other.preset"),
                                 FormatPreset(1, {{3, 0, 0, 100, 100}}));
         pxwtest::WriteWholeFile(WorkFile("Presets/empty.preset"), FormatPreset(0, {}));
+        std::filesystem::create_directories(WorkFile("Sequences"));
+        pxwtest::WriteWholeFile(WorkFile("Sequences/Gates.sequence"), "1 5\n2 5\n");
+        // Row 6 is free: nothing of it can play.
+        pxwtest::WriteWholeFile(WorkFile("Sequences/free.sequence"), "6 5\n");
+        std::filesystem::create_directories(WorkFile("Tours"));
+        pxwtest::WriteWholeFile(WorkFile("Tours/day.tour"), "night 30\n");
     }
 
     // The reply must be exactly {"id":<this one>,"ok":false,"error":"<error>"}.
@@ -102,10 +109,16 @@ TEST_F(BusCommandsTest, EveryCommandIsAnsweredAndDoesWhatItSays)
     ExpectRefused(R"({"do":"alarm","source":1,"monitor":3})", "no monitor 3 (the wall has 2)");
     ExpectRefused(R"({"do":"alarm","source":9,"monitor":1})", "source 9 is not configured");
     ExpectRefused(R"({"do":"alarm-clear","monitor":4})", "no monitor 4 (the wall has 2)");
-    // Well-formed, checked, and not there yet.
-    ExpectRefused(R"({"do":"sequence","name":"Gates","panel":1})", "not available");
-    ExpectRefused(R"({"do":"tour","name":"Day"})", "not available");
-    ExpectRefused(R"({"do":"tour-stop"})", "not available");
+    ExpectRefused(R"({"do":"sequence","name":"Nope","panel":1})",
+                  "no sequence \\\"Nope\\\" with a step");
+    ExpectRefused(R"({"do":"sequence","name":"../Presets/night","panel":1})",
+                  "no sequence \\\"../Presets/night\\\"");
+    ExpectRefused(R"({"do":"sequence","name":"free","monitor":1,"cell":1})",
+                  "no step of the sequence \\\"free\\\" names a configured source");
+    ExpectRefused(R"({"do":"sequence","name":"Gates","panel":9})",
+                  "no panel 9 (the workspace has 4)");
+    ExpectRefused(R"({"do":"tour","name":"Night"})", "no tour \\\"Night\\\"");
+    ExpectRefused(R"({"do":"tour-stop"})", "no tour runs");
     // What the client refuses before the console sees it.
     ExpectRefused(R"({"do":"play","source":"1","panel":1})",
                   "\\\"source\\\" must be a whole number");
@@ -145,6 +158,55 @@ TEST_F(BusCommandsTest, APresetIsRestoredFromTheBusAndTheListFollowsTheFolder)
     // A preset saved meanwhile is in the list within a second or so.
     pxwtest::WriteWholeFile(WorkFile("Presets/late.preset"), FormatPreset(0, {{1, 0, 0, 10, 10}}));
     EXPECT_TRUE(WaitLine(*presets, Topic("presets") + R"( \[.*"late".*\])", 5000));
+}
+
+// A sequence goes on a workspace panel or a cell of the wall as a source
+// does, and its tile says so on the bus; a tour starts and stops from the
+// bus as from the preset page.
+TEST_F(BusCommandsTest, SequencesAndToursAreDrivenFromTheBus)
+{
+    ASSERT_TRUE(WaitConnected()) << BusStateText();
+    auto lists = Watch({Topic("sequences"), Topic("tiles/panel-1"), Topic("tiles/wall-2-1")});
+    EXPECT_TRUE(WaitLine(*lists, Topic("sequences") + R"( \["Gates",.*"free"\])", 5000))
+        << ::testing::PrintToString(lists->Lines());
+
+    int id = nextId;
+    EXPECT_EQ(Ask(R"({"do":"sequence","name":"Gates","panel":1})"), Ok(id));
+    ASSERT_NE(Panels()[0]->Sequence(), nullptr);
+    EXPECT_EQ(Panels()[0]->Sequence()->name, "Gates");
+    EXPECT_TRUE(
+        WaitLine(*lists,
+                 Topic("tiles/panel-1") +
+                     R"( \{"source":[12],.*"sequence":\{"name":"Gates","step":[12],"steps":2\}\})",
+                 5000));
+
+    // On an empty monitor: a window is made at the cell, and plays it.
+    id = nextId;
+    EXPECT_EQ(Ask(R"({"do":"sequence","name":"Gates","monitor":2,"cell":1})"), Ok(id));
+    ASSERT_EQ(g_frames.size(), 1u);
+    IPFrame* window = FrameAt(1024, 0);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->m_panel->Sequence(), nullptr);
+    EXPECT_TRUE(
+        WaitLine(*lists, Topic("tiles/wall-2-1") + R"( .*"sequence":\{"name":"Gates".*)", 5000));
+    // A plain play there ends the sequence, and the document says so.
+    id = nextId;
+    EXPECT_EQ(Ask(R"({"do":"play","source":3,"monitor":2,"cell":1})"), Ok(id));
+    EXPECT_EQ(window->m_panel->Sequence(), nullptr);
+    EXPECT_TRUE(WaitLine(*lists, Topic("tiles/wall-2-1") + R"( \{"source":3,[^{]*\})", 5000));
+
+    // The tour restores its preset on the wall, and runs until stopped.
+    id = nextId;
+    EXPECT_EQ(Ask(R"({"do":"tour","name":"day","from":"BMS"})"), Ok(id));
+    EXPECT_TRUE(TourRunning());
+    ASSERT_TRUE(PumpUntil([&] { return FrameAt(1536, 0) != nullptr; }, 5000));
+    EXPECT_EQ(FrameAt(1536, 0)->m_panel->m_sourceIndex, 4);
+    EXPECT_TRUE(dialogs.shown.empty());
+    id = nextId;
+    EXPECT_EQ(Ask(R"({"do":"tour-stop"})"), Ok(id));
+    EXPECT_FALSE(TourRunning());
+    EXPECT_NE(ProgramLog().find("tour day starts (the message bus)"), std::string::npos);
+    EXPECT_NE(ProgramLog().find("tour day stopped: tour-stop from the bus"), std::string::npos);
 }
 
 } // namespace

@@ -177,7 +177,7 @@ TEST_F(BusTrustTest, TheBrokerKilledAndBackLosesNothingAndGetsTheStateAgain)
     auto state = Watch({Topic("#")});
     EXPECT_TRUE(WaitLine(*state, Topic("online") + " online", 5000));
     EXPECT_TRUE(WaitLine(*state, Topic("presets") + " \\[.*\\]", 5000));
-    EXPECT_TRUE(WaitLine(*state, Topic("sequences") + " \\[\\]", 5000));
+    EXPECT_TRUE(WaitLine(*state, Topic("sequences") + " \\[.*\\]", 5000));
     EXPECT_TRUE(WaitLine(*state, Topic("tiles/panel-1") + R"( \{"source":3,.*)", 5000));
     // And takes commands again.
     const int id = nextId;
