@@ -32,36 +32,6 @@ constexpr KindWord kKinds[] = {
     {BusCommandKind::AlarmClear, "alarm-clear"},
 };
 
-// How deep arrays and objects nest, outside strings; stops counting past
-// `limit`. Read before the parser sees the text, so that no nesting costs
-// more than a few levels.
-int NestingDepth(std::string_view text, int limit)
-{
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit)
-                return deepest;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 std::string Quoted(const char* field)
 {
     return std::string("\"") + field + "\"";
@@ -244,6 +214,33 @@ void ReadFields(BusCommandKind kind, Fields& fields, BusCommand& command)
 }
 
 } // namespace
+
+int NestingDepth(std::string_view text, int limit)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit)
+                return deepest;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
 
 const char* BusCommandWord(BusCommandKind kind)
 {

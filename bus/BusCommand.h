@@ -56,6 +56,10 @@ struct BusCommand {
 constexpr size_t kBusCommandMax = 4096;
 // The deepest nesting of arrays and objects read.
 constexpr int kBusCommandDepthMax = 8;
+// How deep arrays and objects of JSON `text` nest, outside strings; stops
+// counting past `limit`. Read before a parser sees the text, so that no
+// nesting costs more than a few levels.
+int NestingDepth(std::string_view text, int limit);
 // The longest "name", "from" and text "id".
 constexpr size_t kBusNameTextMax = 255;
 constexpr size_t kBusFromMax = 128;

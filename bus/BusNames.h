@@ -38,6 +38,10 @@ class BusTopics {
     std::string Command() const { return m_root + "/cmd"; }
     std::string Reply() const { return m_root + "/reply"; }
     std::string Tile(std::string_view tile) const { return m_root + "/tiles/" + std::string(tile); }
+    // The PCs of one wall (WallNodes.h).
+    std::string Monitors() const { return m_root + "/monitors"; }
+    std::string Desired() const { return m_root + "/desired"; }
+    std::string Credentials() const { return m_root + "/credentials"; }
 
   private:
     std::string m_root;
