@@ -66,6 +66,19 @@ TileDocument DocumentOf(const IPPanel& panel, const TileMoment& now)
     return document;
 }
 
+// Whether the folder changed since `stamp` was taken (a folder that cannot
+// be read is one state of its own); takes the new stamp.
+bool FolderChanged(const std::string& directory, std::optional<std::string>& stamp)
+{
+    std::optional<std::string> now = FolderStamp(directory);
+    if (!now)
+        now = "none";
+    if (stamp == now)
+        return false;
+    stamp = std::move(now);
+    return true;
+}
+
 std::vector<MonitorRect> WallMonitors()
 {
     std::vector<MonitorRect> monitors;
@@ -188,32 +201,15 @@ void BusPublisher::Sweep()
 
 void BusPublisher::PublishLists()
 {
-    PublishPresets();
-    PublishSequences();
-}
-
-void BusPublisher::PublishPresets()
-{
-    const std::string directory = PresetDirectory();
-    std::optional<std::string> stamp = FolderStamp(directory);
-    if (m_presetStamp && stamp == m_presetStamp)
-        return;
-    m_presetStamp = stamp ? stamp : std::optional<std::string>("none");
-    m_connection.Retain(m_connection.Topics().Presets(),
-                        FormatNameList(ListPresetNames(directory, kBusPresetNamesMax)));
-}
-
-void BusPublisher::PublishSequences()
-{
-    const std::string directory = SequenceDirectory();
-    std::optional<std::string> stamp = FolderStamp(directory);
-    if (m_sequenceStamp && stamp == m_sequenceStamp)
-        return;
-    m_sequenceStamp = stamp ? stamp : std::optional<std::string>("none");
-    std::vector<std::string> names = ListNamedFiles(directory, kSequenceExtension);
-    if (names.size() > kBusPresetNamesMax)
-        names.resize(kBusPresetNamesMax);
-    m_connection.Retain(m_connection.Topics().Sequences(), FormatNameList(names));
+    if (FolderChanged(PresetDirectory(), m_presetStamp))
+        m_connection.Retain(m_connection.Topics().Presets(),
+                            FormatNameList(ListPresetNames(PresetDirectory(), kBusPresetNamesMax)));
+    if (FolderChanged(SequenceDirectory(), m_sequenceStamp)) {
+        std::vector<std::string> names = ListNamedFiles(SequenceDirectory(), kSequenceExtension);
+        if (names.size() > kBusPresetNamesMax)
+            names.resize(kBusPresetNamesMax);
+        m_connection.Retain(m_connection.Topics().Sequences(), FormatNameList(names));
+    }
 }
 
 void BusPublisher::OnTimer(wxTimerEvent&)

@@ -42,8 +42,6 @@ class BusPublisher : public wxEvtHandler, public TileObserver {
     void Sweep();
     // The presets and the sequences, each when its folder changed.
     void PublishLists();
-    void PublishPresets();
-    void PublishSequences();
     void OnTimer(wxTimerEvent& event);
 
     BusConnection& m_connection;

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "base/AtomicFile.h"
 #include "base/LogText.h"
+#include "base/RegularFile.h"
 #include "base/WorkingDirectory.h"
 
 namespace {
@@ -186,4 +189,32 @@ bool ParseCount(std::string_view field, int& value)
     }
     value = result;
     return true;
+}
+
+std::optional<std::string> ReadNamedFile(const std::string& directory, std::string_view name,
+                                         std::string_view extension, size_t limit)
+{
+    const std::string path = NamedFilePath(directory, name, extension);
+    if (path.empty())
+        return std::nullopt;
+    return ReadRegularTextFile(path, limit);
+}
+
+std::string WriteNamedFile(const std::string& directory, std::string_view name,
+                           std::string_view extension, const std::string& text,
+                           const std::string& notAName)
+{
+    const std::string path = NamedFilePath(directory, name, extension);
+    if (path.empty())
+        return notAName;
+    if (std::string error = EnsureDirectory(directory); !error.empty())
+        return error;
+    return ReplaceFileAtomically(path, text);
+}
+
+bool RemoveNamedFile(const std::string& directory, std::string_view name,
+                     std::string_view extension)
+{
+    const std::string path = NamedFilePath(directory, name, extension);
+    return !path.empty() && std::remove(path.c_str()) == 0;
 }

@@ -6,6 +6,7 @@
 // lines, so they are held to strict rules: no name ever reaches a file
 // outside its folder. Toolkit-free.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,20 @@ std::vector<std::string> ListNamedFiles(const std::string& directory, std::strin
 // Makes `directory` unless it exists; an empty string on success, else what
 // failed.
 std::string EnsureDirectory(const std::string& directory);
+
+// The text of the named file, read as a hand-edited file is: a regular file
+// only, at most `limit` bytes; nothing for a name that breaks the rules, a
+// missing file or anything else at its name.
+std::optional<std::string> ReadNamedFile(const std::string& directory, std::string_view name,
+                                         std::string_view extension, size_t limit);
+// Writes it by the atomic replacement, making the folder when missing. Empty
+// on success, else what failed; `notAName` for a name that breaks the rules.
+std::string WriteNamedFile(const std::string& directory, std::string_view name,
+                           std::string_view extension, const std::string& text,
+                           const std::string& notAName);
+// Removes it; false when there was nothing to remove or it could not be.
+bool RemoveNamedFile(const std::string& directory, std::string_view name,
+                     std::string_view extension);
 
 // The lines of a hand-edited file: each without its line end (a CR before
 // the LF goes too), with what follows a "#" and the blanks (spaces, tabs)

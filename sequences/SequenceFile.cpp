@@ -72,10 +72,8 @@ std::string FormatSequence(const TileSequence& sequence)
 SequenceLoad LoadSequence(const std::string& directory, const std::string& name)
 {
     SequenceLoad load;
-    const std::string path = NamedFilePath(directory, name, kSequenceExtension);
-    if (path.empty())
-        return load;
-    const std::optional<std::string> text = ReadRegularTextFile(path, kStepFileLimit);
+    const std::optional<std::string> text =
+        ReadNamedFile(directory, name, kSequenceExtension, kStepFileLimit);
     if (!text)
         return load;
     load.found = true;
@@ -85,18 +83,13 @@ SequenceLoad LoadSequence(const std::string& directory, const std::string& name)
 
 std::string SaveSequence(const std::string& directory, const TileSequence& sequence)
 {
-    const std::string path = NamedFilePath(directory, sequence.name, kSequenceExtension);
-    if (path.empty())
-        return "not a sequence name";
-    if (std::string error = EnsureDirectory(directory); !error.empty())
-        return error;
-    return ReplaceFileAtomically(path, FormatSequence(sequence));
+    return WriteNamedFile(directory, sequence.name, kSequenceExtension, FormatSequence(sequence),
+                          "not a sequence name");
 }
 
 bool RemoveSequence(const std::string& directory, const std::string& name)
 {
-    const std::string path = NamedFilePath(directory, name, kSequenceExtension);
-    return !path.empty() && std::remove(path.c_str()) == 0;
+    return RemoveNamedFile(directory, name, kSequenceExtension);
 }
 
 std::string SequenceFileName(const std::string& name)

@@ -80,10 +80,8 @@ std::string FormatTour(const Tour& tour)
 TourLoad LoadTour(const std::string& directory, const std::string& name)
 {
     TourLoad load;
-    const std::string path = NamedFilePath(directory, name, kTourExtension);
-    if (path.empty())
-        return load;
-    const std::optional<std::string> text = ReadRegularTextFile(path, kStepFileLimit);
+    const std::optional<std::string> text =
+        ReadNamedFile(directory, name, kTourExtension, kStepFileLimit);
     if (!text)
         return load;
     load.found = true;
@@ -93,22 +91,19 @@ TourLoad LoadTour(const std::string& directory, const std::string& name)
 
 std::string SaveTour(const std::string& directory, const Tour& tour)
 {
-    const std::string path = NamedFilePath(directory, tour.name, kTourExtension);
-    if (path.empty())
+    if (NamedFilePath(directory, tour.name, kTourExtension).empty())
         return "not a tour name";
     for (const TourStep& step : tour.steps) {
         if (!IsTourPresetName(step.preset))
             return "\"" + LogField(step.preset) + "\" is no preset name";
     }
-    if (std::string error = EnsureDirectory(directory); !error.empty())
-        return error;
-    return ReplaceFileAtomically(path, FormatTour(tour));
+    return WriteNamedFile(directory, tour.name, kTourExtension, FormatTour(tour),
+                          "not a tour name");
 }
 
 bool RemoveTour(const std::string& directory, const std::string& name)
 {
-    const std::string path = NamedFilePath(directory, name, kTourExtension);
-    return !path.empty() && std::remove(path.c_str()) == 0;
+    return RemoveNamedFile(directory, name, kTourExtension);
 }
 
 std::string TourFileName(const std::string& name)
