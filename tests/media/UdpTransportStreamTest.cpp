@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -48,13 +50,37 @@ std::unique_ptr<mediatest::Peer> StartFfmpegSender(int port, const std::string& 
     return std::make_unique<mediatest::Peer>(argv);
 }
 
+// Where the clip is kept: beside the test binary, or, when the tests run as
+// root, in a folder of its own in /tmp that everyone may enter (VLC then
+// runs as nobody, who may not reach a checkout in root's home folder).
+std::string g_tempClipFolder;
+
+void RemoveTempClipFolder()
+{
+    std::filesystem::remove_all(g_tempClipFolder);
+}
+
+std::string ClipFolder()
+{
+    if (geteuid() != 0)
+        return mediatest::ExecutableDir();
+    char folder[] = "/tmp/pxw-udp-clip-XXXXXX";
+    if (!mkdtemp(folder))
+        return {};
+    g_tempClipFolder = folder;
+    std::atexit(&RemoveTempClipFolder);
+    return chmod(folder, 0755) == 0 ? g_tempClipFolder : std::string();
+}
+
 // A transport stream clip of the moving test picture at 25 pictures a
-// second, kept beside the test binary, readable by everyone (VLC runs as
-// nobody when the tests run as root).
+// second, readable by everyone.
 const std::string& TestPictureClip()
 {
-    static const std::string clip = [] {
-        const std::string path = mediatest::ExecutableDir() + "/udp-outage-test-picture.ts";
+    static const std::string clip = []() -> std::string {
+        const std::string folder = ClipFolder();
+        if (folder.empty())
+            return {};
+        const std::string path = folder + "/udp-outage-test-picture.ts";
         const std::string make = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
                                  "testsrc2=size=320x180:rate=25 -t 30 -c:v libx264 -preset "
                                  "ultrafast -tune zerolatency -g 25 -f mpegts '" +
@@ -70,8 +96,8 @@ std::unique_ptr<mediatest::Peer> StartVlcSender(int port)
 {
     std::vector<std::string> argv;
     if (geteuid() == 0)
-        argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                "env",     "HOME=/tmp"};
+        argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env", "-C",
+                "/",       "HOME=/tmp"};
     argv.insert(argv.end(),
                 {"cvlc", "-q", "--intf", "dummy", "--no-audio", "--loop", TestPictureClip(),
                  "--sout", "#std{access=udp,mux=ts,dst=127.0.0.1:" + std::to_string(port) + "}",
