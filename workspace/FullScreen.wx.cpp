@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Globals.wx.h"
+#include "base/EventLog.h"
 #include "playback/panel/IPPanel.wx.h"
 #include "playback/tile/TileVisibility.h"
 #include "wall/MonitorArrangement.h"
@@ -58,6 +59,23 @@ void ShowOver(IPFrame& window, const wxRect& area)
     SetDockedLook(window);
     PlaceWindow(window, area);
     KeepAbove(window, true);
+    // The keys (Esc above all) go to the window shown: the toolkit hands a
+    // key only to a window with a focused child, and a window that lost its
+    // decorations may have none.
+    if (window.m_panel)
+        window.m_panel->SetFocus();
+}
+
+std::string AreaText(const wxRect& area)
+{
+    return std::to_string(area.x) + "," + std::to_string(area.y) + " " +
+           std::to_string(area.width) + "x" + std::to_string(area.height);
+}
+
+// "wall window at 960,0 480x300", where it stands now.
+std::string WindowName(const IPFrame& window)
+{
+    return "wall window at " + AreaText(window.GetRect());
 }
 
 } // namespace
@@ -85,6 +103,7 @@ void EnterFullScreen(IPFrame& window)
         if (other != &window && other->m_fullScreen && other->m_fullScreen->area == place.area)
             LeaveFullScreen(*other);
     window.m_fullScreen = place;
+    WriteProgramLog(WindowName(window) + ": full screen over " + AreaText(place.area));
     // A maximised window keeps its rectangle whatever it is asked for: it
     // leaves the maximised state first. The placement is dropped if the
     // full screen has ended (or begun anew) by the time it may go on.
@@ -100,6 +119,7 @@ void LeaveFullScreen(IPFrame& window)
         return;
     const WallPlace place = *window.m_fullScreen;
     window.m_fullScreen.reset();
+    WriteProgramLog(WindowName(window) + ": back from full screen");
     KeepAbove(window, false);
     // Back at its size, the tile plays what it played there.
     if (window.m_panel)
