@@ -56,6 +56,25 @@ bool PlayableType(int32_t type)
     return type > SourceTypeNone && type <= SourceTypeStreamUrl;
 }
 
+bool PlainAddress(const std::string& address)
+{
+    for (const char c : address)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
+// Why the source cannot be a row of the node's table; empty when it can.
+std::string SourceProblem(const DesiredSource& source)
+{
+    if (!PlayableType(source.type))
+        return "source " + std::to_string(source.number) + " is of no known type";
+    if (!PlainAddress(source.address))
+        return "the address of source " + std::to_string(source.number) +
+               " holds control characters";
+    return {};
+}
+
 } // namespace
 
 std::vector<WindowStep> PlanWall(const std::vector<ShownWindow>& shown, const DesiredWall& wall,
@@ -106,18 +125,25 @@ std::string CheckDesiredWall(const DesiredWall& wall, const std::vector<WallRect
 {
     for (size_t w = 0; w < wall.windows.size(); ++w) {
         const DesiredWindow& window = wall.windows[w];
+        const std::string which = "window " + std::to_string(w + 1);
         bool on = false;
         for (const WallRect& monitor : monitors)
             on = on || CentreOn(window.rect, monitor);
         if (!on)
-            return "window " + std::to_string(w + 1) + " lies on no monitor of this node";
-        if (window.source && !PlayableType(window.source->type))
-            return "window " + std::to_string(w + 1) + " names a source of no known type";
+            return which + " lies on no monitor of this node";
+        std::string problem = window.source ? SourceProblem(*window.source) : std::string();
         for (const DesiredStep& step : window.steps)
-            if (!PlayableType(step.source.type))
-                return "window " + std::to_string(w + 1) + " has a sequence step of no known type";
+            if (problem.empty())
+                problem = SourceProblem(step.source);
+        if (!problem.empty())
+            return which + ": " + problem;
     }
     return {};
+}
+
+std::string CheckDesiredSource(const DesiredSource& source)
+{
+    return SourceProblem(source);
 }
 
 std::optional<std::vector<DesiredSource>> DesiredRows(const DesiredWall& wall, std::string& error)

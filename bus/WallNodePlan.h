@@ -52,8 +52,12 @@ std::vector<WindowStep> PlanWall(const std::vector<ShownWindow>& shown, const De
 
 // Why `wall` cannot be shown on a node with `monitors` (empty when it can):
 // every window's centre lies on one of the monitors, and every source it
-// names is a type the program plays.
+// names passes CheckDesiredSource.
 std::string CheckDesiredWall(const DesiredWall& wall, const std::vector<WallRect>& monitors);
+
+// Why `source` cannot be a row of the node's table: a type the program
+// does not play, an address with control characters. Empty when it can.
+std::string CheckDesiredSource(const DesiredSource& source);
 
 // Every source a desired wall names (windows' and steps'), by number; a
 // number named twice with different rows is a fault of the document.

@@ -135,7 +135,11 @@ TEST(WallNodePlan, AWallTheNodeCannotShowIsRefused)
     EXPECT_EQ(CheckDesiredWall(wall, monitors), "window 3 lies on no monitor of this node");
     wall.windows.pop_back();
     wall.windows[1].source->type = 99;
-    EXPECT_EQ(CheckDesiredWall(wall, monitors), "window 2 names a source of no known type");
+    EXPECT_EQ(CheckDesiredWall(wall, monitors), "window 2: source 2 is of no known type");
+    wall.windows[1].source->type = 18;
+    wall.windows[1].source->address = "rtsp://x/\x1b[2J";
+    EXPECT_EQ(CheckDesiredWall(wall, monitors),
+              "window 2: the address of source 2 holds control characters");
 
     std::string error;
     wall.windows = {Showing(kLeft, 1), Showing(kRight, 1)};
