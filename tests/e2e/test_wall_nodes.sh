@@ -226,16 +226,32 @@ wait_line "$E2E_TMP/pc-2.log" "bus: connected to 127.0.0.1:$BROKER_PORT as pxw/l
   e2e_fail "pc-2 did not connect over TLS: $(grep 'bus:' "$E2E_TMP/pc-2.log"; tail -5 "$E2E_TMP/broker-secure.log")"
 console() { echo -h 127.0.0.1 -p "$BROKER_PORT" --cafile "$ca" -u pxw-console -P pxw-console-password; }
 secret=pw-tls-51c9
+# A blue camera that wants that login.
+server=${PXW_BINARY_DIR:-$E2E_SOURCE_DIR/build}/tests/pxw_rtsp_test_server
+"$server" --colour 0xff0000ff --port 0 --auth "viewer:$secret" >"$E2E_TMP/locked.out" 2>"$E2E_TMP/locked.err" &
+E2E_PIDS+=("$!")
+for i in $(seq 100); do
+  locked_port=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$E2E_TMP/locked.out")
+  [ -n "$locked_port" ] && break
+  sleep 0.1
+done
+[ -n "$locked_port" ] || e2e_fail "the camera with a login did not start: $(cat "$E2E_TMP/locked.err")"
+locked_row='{"number":1,"type":0,"channel":0,"address":"127.0.0.1:'"$locked_port"'","name":"Vault"}'
 # shellcheck disable=SC2046
 mosquitto_pub $(console) -r -q 1 -t pxw/lobby/pc-2/desired \
-  -m "$(desired 1 "$(window 0 0 1024 768 "$camera_row")")" || e2e_fail "the console may not publish pc-2's wall"
+  -m "$(desired 1 "$(window 0 0 1024 768 "$locked_row")")" || e2e_fail "the console may not publish pc-2's wall"
+wait_windows "$display_a" 1 20 || e2e_fail "pc-2 does not show its wall over TLS"
+wait_line "$E2E_TMP/pc-2.log" "Vault .*unauthorised" 30 ||
+  e2e_fail "the camera did not refuse pc-2 without a login: $(grep 'Vault' "$E2E_TMP/pc-2.log" | tail -5)"
+DISPLAY=$display_a e2e_colour_is 512 384 blue && e2e_fail "pc-2 shows the camera without its login"
 # shellcheck disable=SC2046
 mosquitto_pub $(console) -q 1 -t pxw/lobby/pc-2/credentials \
-  -m '{"credentials":[{"source":0,"user":"viewer","password":"'"$secret"'"}]}' ||
+  -m '{"credentials":[{"source":1,"user":"viewer","password":"'"$secret"'"}]}' ||
   e2e_fail "the console may not send pc-2 credentials"
 wait_line "$E2E_TMP/pc-2.log" "bus: credentials of 1 source\(s\) are kept in the secret store" 20 ||
   e2e_fail "pc-2 did not keep the credentials: $(grep 'bus:' "$E2E_TMP/pc-2.log")"
-wait_windows "$display_a" 1 20 || e2e_fail "pc-2 does not show its wall over TLS"
+# What it plays uses them.
+colour_on "$display_a" 512 384 blue
 grep -q "$secret" "$store" || e2e_fail "the credentials are not in pc-2's secret store"
 others=$(grep -rl "$secret" "$E2E_TMP/pc-2" | grep -v "^$store\$" || true)
 [ -z "$others" ] || e2e_fail "the password is in $others"
@@ -244,7 +260,7 @@ mosquitto_sub -h 127.0.0.1 -p "$BROKER_PORT" --cafile "$ca" -u bms -P bms-passwo
   --retained-only -W 3 >"$E2E_TMP/retained.txt" 2>/dev/null || true
 grep -q "pxw/lobby/pc-2/desired" "$E2E_TMP/retained.txt" || e2e_fail "no retained wall to read"
 ! grep -q "$secret" "$E2E_TMP/retained.txt" || e2e_fail "a password stays retained over TLS"
-echo "credentials over TLS: in pc-2's secret store only, never retained"
+echo "credentials over TLS: the camera plays with them, in pc-2's secret store only, never retained"
 
 kill -TERM "$pid_a"
 e2e_wait_exit "$pid_a" 20 || e2e_fail "pc-2 did not end on SIGTERM"
