@@ -128,7 +128,10 @@ void StartBus(const BusSettings& given)
             g_bus->publisher->SweepSoon();
     });
     bus->publisher = std::make_unique<BusPublisher>(*bus->connection, *bus->alarms);
-    bus->node = std::make_unique<WallNode>(*bus->connection, settings.role);
+    bus->node = std::make_unique<WallNode>(*bus->connection, *bus->alarms, settings.role, [] {
+        if (g_bus && g_bus->publisher)
+            g_bus->publisher->SweepSoon();
+    });
     g_bus = std::move(bus);
     ShowState(g_bus->connection->StateText());
     if (!g_bus->connection->Start())

@@ -8,6 +8,7 @@
 #include "app/Globals.wx.h"
 #include "base/EventLog.h"
 #include "base/LogText.h"
+#include "bus/BusAlarms.wx.h"
 #include "bus/BusConnection.wx.h"
 #include "bus/WallNodePlan.h"
 #include "playback/panel/IPPanel.wx.h"
@@ -102,8 +103,10 @@ void SetLook(IPFrame& window, const DesiredWindow& wanted, bool floating, bool f
 
 } // namespace
 
-WallNode::WallNode(BusConnection& connection, WallRole role)
-    : m_connection(connection), m_role(role)
+WallNode::WallNode(BusConnection& connection, BusAlarms& alarms, WallRole role,
+                   std::function<void()> wallChanged)
+    : m_connection(connection), m_alarms(alarms), m_role(role),
+      m_wallChanged(std::move(wallChanged))
 {
     m_timer.SetOwner(this);
     Bind(
@@ -224,11 +227,11 @@ void WallNode::Apply(const DesiredWall& wall, const std::set<int>& changedRows)
         TakeMode(wall.mode);
 
     // Windows closed since are forgotten.
-    std::vector<std::pair<wxWeakRef<IPFrame>, WallRect>> opened;
+    std::vector<std::pair<wxWeakRef<IPFrame>, WallRect>> alive;
     for (auto& entry : m_opened)
         if (entry.first && !entry.first->IsBeingDeleted())
-            opened.push_back(entry);
-    m_opened = std::move(opened);
+            alive.push_back(entry);
+    m_opened = std::move(alive);
 
     std::vector<IPFrame*> frames;
     std::vector<ShownWindow> shown;
@@ -248,12 +251,14 @@ void WallNode::Apply(const DesiredWall& wall, const std::set<int>& changedRows)
         frames.push_back(frame);
         shown.push_back(std::move(window));
     }
+    bool opened = false, closed = false;
     for (const WindowStep& step : PlanWall(shown, wall, changedRows, modeChanged)) {
         if (step.kind == WindowStep::Kind::Close) {
             IPFrame* frame = frames[static_cast<size_t>(step.shown)];
             if (IsFullScreen(*frame))
                 LeaveFullScreen(*frame);
             frame->Close();
+            closed = true;
             continue;
         }
         const DesiredWindow& wanted = wall.windows[static_cast<size_t>(step.wanted)];
@@ -270,7 +275,14 @@ void WallNode::Apply(const DesiredWall& wall, const std::set<int>& changedRows)
         if (step.play)
             PlayOn(*frame, wanted);
         SetLook(*frame, wanted, step.setFloating, step.setFullScreen);
+        opened = opened || step.kind == WindowStep::Kind::Open;
+        closed = closed || step.kind == WindowStep::Kind::Close;
     }
+    // An alarm that shows stays above the windows opened beneath it.
+    if (opened)
+        m_alarms.KeepOnTop();
+    if ((opened || closed) && m_wallChanged)
+        m_wallChanged();
 }
 
 void WallNode::TakeCredentials(const std::string& payload, bool retained)

@@ -16,6 +16,7 @@
 #include <wx/weakref.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,12 +27,16 @@
 
 #include "bus/BusNames.h"
 
+class BusAlarms;
 class BusConnection;
 class IPFrame;
 
 class WallNode : public wxEvtHandler {
   public:
-    WallNode(BusConnection& connection, WallRole role);
+    // `alarms` stay above the windows the node opens; `wallChanged` is told
+    // when windows opened or closed.
+    WallNode(BusConnection& connection, BusAlarms& alarms, WallRole role,
+             std::function<void()> wallChanged);
     ~WallNode() override;
     WallNode(const WallNode&) = delete;
     WallNode& operator=(const WallNode&) = delete;
@@ -56,7 +61,9 @@ class WallNode : public wxEvtHandler {
     void Apply(const DesiredWall& wall, const std::set<int>& changedRows);
 
     BusConnection& m_connection;
+    BusAlarms& m_alarms;
     const WallRole m_role;
+    std::function<void()> m_wallChanged;
     std::optional<uint64_t> m_serial;
     // The windows this node opened, with the rectangle each was opened at:
     // a window manager may have moved one by a pixel or two.
