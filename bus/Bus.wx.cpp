@@ -13,19 +13,23 @@
 #include "bus/BusCommands.wx.h"
 #include "bus/BusConnection.wx.h"
 #include "bus/BusPublisher.wx.h"
+#include "bus/WallNode.wx.h"
 
 namespace {
 
-// What runs while the bus is on. The publisher and the alarms go before
-// the connection they use.
+// What runs while the bus is on. The publisher, the wall node and the
+// alarms go before the connection they use.
 struct RunningBus {
+    WallRole role = WallRole::Console;
     std::unique_ptr<BusConnection> connection;
     std::unique_ptr<BusAlarms> alarms;
     std::unique_ptr<BusPublisher> publisher;
+    std::unique_ptr<WallNode> node;
 
     ~RunningBus()
     {
         publisher.reset();
+        node.reset();
         alarms.reset();
         if (connection)
             connection->Stop();
@@ -62,7 +66,15 @@ void Carry(const BusCommand& command)
     if (!g_bus)
         return;
     BusCommandContext context{*g_bus->alarms};
-    const std::string error = RunBusCommand(command, context);
+    std::string error;
+    // A console sends a node the rows it has no file for; a console takes
+    // rows from nobody.
+    if (command.row && g_bus->role != WallRole::Node)
+        error = "\"row\" is taken by a wall node only";
+    else if (command.row)
+        g_bus->node->TakeRow(*command.row, error);
+    if (error.empty())
+        error = RunBusCommand(command, context);
     WriteProgramLog("bus: " + Describe(command) +
                     (error.empty() ? ": done" : ": refused: " + error));
     g_bus->connection->Reply(BusReply(command.id, error));
@@ -94,7 +106,13 @@ void StartBus(const BusSettings& given)
         return;
     }
     auto bus = std::make_unique<RunningBus>();
+    bus->role = settings.role;
     BusConnection::Events events;
+    events.topics = WallNode::Topics(BusTopics(settings.wall, settings.node), settings.role);
+    events.message = [](const std::string& topic, const std::string& payload, bool retained) {
+        if (g_bus && g_bus->node)
+            g_bus->node->Message(topic, payload, retained);
+    };
     events.connected = [] {
         if (g_bus && g_bus->publisher)
             g_bus->publisher->Republish();
@@ -110,6 +128,10 @@ void StartBus(const BusSettings& given)
             g_bus->publisher->SweepSoon();
     });
     bus->publisher = std::make_unique<BusPublisher>(*bus->connection, *bus->alarms);
+    bus->node = std::make_unique<WallNode>(*bus->connection, *bus->alarms, settings.role, [] {
+        if (g_bus && g_bus->publisher)
+            g_bus->publisher->SweepSoon();
+    });
     g_bus = std::move(bus);
     ShowState(g_bus->connection->StateText());
     if (!g_bus->connection->Start())

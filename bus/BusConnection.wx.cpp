@@ -67,7 +67,7 @@ std::string ReadBusPassword()
 BusConnection::BusConnection(const BusSettings& settings, const BrokerAddress& broker,
                              Events events)
     : m_topics(settings.wall, settings.node), m_brokerText(BrokerText(broker)),
-      m_events(std::move(events)), m_link(std::make_shared<UiLink>(this))
+      m_secure(settings.tls), m_events(std::move(events)), m_link(std::make_shared<UiLink>(this))
 {
     MqttOptions options;
     options.host = broker.host;
@@ -80,6 +80,8 @@ BusConnection::BusConnection(const BusSettings& settings, const BrokerAddress& b
     options.willTopic = m_topics.Online();
     options.willPayload = "offline";
     options.subscriptions = {m_topics.Command()};
+    for (const std::string& topic : m_events.topics)
+        options.subscriptions.push_back(topic);
 
     MqttClient::Handlers handlers;
     std::weak_ptr<UiLink> link = m_link;
@@ -146,8 +148,18 @@ bool BusConnection::Send(const std::string& topic, const std::string& payload, b
 
 void BusConnection::OnMessage(const std::string& topic, std::string_view payload, bool retained)
 {
-    if (topic != m_topics.Command())
+    if (topic != m_topics.Command()) {
+        for (const std::string& taken : m_events.topics)
+            if (topic == taken) {
+                m_link->Post(
+                    [topic, text = std::string(payload), retained](BusConnection& connection) {
+                        if (connection.m_events.message)
+                            connection.m_events.message(topic, text, retained);
+                    });
+                return;
+            }
         return;
+    }
     const auto now = std::chrono::steady_clock::now();
     CommandIntakeResult result = m_intake.Take(payload, retained, now);
     if (!result.reply.empty())

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bus/BusCommand.h"
 #include "bus/BusNames.h"
@@ -30,6 +31,11 @@ class BusConnection {
         std::function<void(const BusCommand&)> command;
         // The one-line state changed.
         std::function<void()> stateChanged;
+        // Topics taken beside the command topic, and their messages, as
+        // they come (`retained`: kept by the broker from before).
+        std::vector<std::string> topics;
+        std::function<void(const std::string& topic, const std::string& payload, bool retained)>
+            message;
     };
 
     // `settings` normalised and checked.
@@ -44,6 +50,9 @@ class BusConnection {
     void Stop();
 
     const BusTopics& Topics() const { return m_topics; }
+    // Whether the connection is over TLS (as the settings ask: never a
+    // plain one instead).
+    bool Secure() const { return m_secure; }
 
     // Kept, and sent now and at every later connection (retained).
     void Retain(const std::string& topic, const std::string& payload);
@@ -65,6 +74,7 @@ class BusConnection {
 
     const BusTopics m_topics;
     const std::string m_brokerText;
+    const bool m_secure;
     Events m_events;
     std::shared_ptr<UiLink> m_link;
     std::unique_ptr<MqttClient> m_client;
