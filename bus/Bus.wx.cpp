@@ -13,6 +13,8 @@
 #include "bus/BusCommands.wx.h"
 #include "bus/BusConnection.wx.h"
 #include "bus/BusPublisher.wx.h"
+#include "bus/RemoteWallControl.wx.h"
+#include "bus/WallOverview.wx.h"
 
 namespace {
 
@@ -22,9 +24,13 @@ struct RunningBus {
     std::unique_ptr<BusConnection> connection;
     std::unique_ptr<BusAlarms> alarms;
     std::unique_ptr<BusPublisher> publisher;
+    std::unique_ptr<RemoteWallControl> remoteWall;
 
     ~RunningBus()
     {
+        SetCurrentRemoteWall(nullptr);
+        WallOverviewFollows(nullptr);
+        remoteWall.reset();
         publisher.reset();
         alarms.reset();
         if (connection)
@@ -98,6 +104,15 @@ void StartBus(const BusSettings& given)
     events.connected = [] {
         if (g_bus && g_bus->publisher)
             g_bus->publisher->Republish();
+        if (g_bus && g_bus->remoteWall)
+            g_bus->remoteWall->Reconnected();
+    };
+    // The wall's other PCs; the control is made with the connection it
+    // sends on, so the subscriptions come from a model of the same names.
+    events.wallTopics = RemoteWall(settings.wall, settings.node).Subscriptions();
+    events.wallMessages = [](std::vector<std::pair<std::string, std::string>> messages) {
+        if (g_bus && g_bus->remoteWall)
+            g_bus->remoteWall->Take(std::move(messages));
     };
     events.command = &Carry;
     events.stateChanged = [] {
@@ -110,6 +125,10 @@ void StartBus(const BusSettings& given)
             g_bus->publisher->SweepSoon();
     });
     bus->publisher = std::make_unique<BusPublisher>(*bus->connection, *bus->alarms);
+    bus->remoteWall =
+        std::make_unique<RemoteWallControl>(*bus->connection, settings.wall, settings.node);
+    SetCurrentRemoteWall(bus->remoteWall.get());
+    WallOverviewFollows(bus->remoteWall.get());
     g_bus = std::move(bus);
     ShowState(g_bus->connection->StateText());
     if (!g_bus->connection->Start())

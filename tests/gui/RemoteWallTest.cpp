@@ -1,0 +1,226 @@
+// The wall's other PCs in the console, over a real Mosquitto broker: stand-in
+// nodes are mosquitto_pub publishing what a node publishes (its monitors,
+// its presence, its tiles), and mosquitto_sub reads what the console writes
+// for them. A node's monitors join the monitor choice; Send to wall there
+// writes the node's desired wall, retained; Clear wall empties it; the wall
+// overview shows each remote window by its tile's state, greys an offline
+// node, and its menu and a drop from the source list act through the
+// node's desired wall.
+
+#include "BusFixture.h"
+
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/uiaction.h>
+
+#include <nlohmann/json.hpp>
+
+#include "bus/Bus.wx.h"
+#include "bus/RemoteWallControl.wx.h"
+#include "bus/WallOverview.wx.h"
+#include "playback/panel/IPPanel.wx.h"
+#include "sources/SecretStore.h"
+
+namespace bustest {
+namespace {
+
+const char kTwoMonitors[] =
+    R"({"role":"node","arrangement":4,"monitors":[{"x":0,"y":0,"width":1920,"height":1080},)"
+    R"({"x":1920,"y":0,"width":1920,"height":1080}]})";
+
+class RemoteWallTest : public BusGuiTest {
+  protected:
+    static IPPanel* PanelAt(size_t n) { return *std::next(g_panels.begin(), long(n)); }
+
+    static std::string NodeTopic(const std::string& node, const std::string& leaf)
+    {
+        return "pxw/test/" + node + "/" + leaf;
+    }
+
+    // What a node publishes, retained, as mosquitto_pub sends it.
+    void Publish(const std::string& topic, const std::string& payload)
+    {
+        pxwtest::PipedChild publish({"mosquitto_pub", "-h", "127.0.0.1", "-p",
+                                     std::to_string(broker->Port()), "-r", "-q", "1", "-t", topic,
+                                     "-m", payload},
+                                    false, false);
+        EXPECT_TRUE(PumpUntil([&] { return !publish.Running(); }, 10000))
+            << "mosquitto_pub did not end";
+    }
+
+    void AnnounceNode(const std::string& node)
+    {
+        Publish(NodeTopic(node, "monitors"), kTwoMonitors);
+        Publish(NodeTopic(node, "online"), "online");
+    }
+
+    std::vector<std::string> MonitorChoice()
+    {
+        std::vector<std::string> entries;
+        auto* choice = Control<wxChoice>(control::kSetupMonitor);
+        for (unsigned i = 0; choice && i < choice->GetCount(); ++i)
+            entries.push_back(choice->GetString(i).utf8_string());
+        return entries;
+    }
+
+    // The latest desired wall `watch` saw for `node` with `serial`.
+    nlohmann::json Desired(pxwtest::MqttWatch& watch, const std::string& node, int serial)
+    {
+        const std::string topic = NodeTopic(node, "desired");
+        nlohmann::json found;
+        PumpUntil(
+            [&] {
+                for (const std::string& line : watch.Matching(topic + " \\{.*")) {
+                    auto document =
+                        nlohmann::json::parse(line.substr(topic.size() + 1), nullptr, false);
+                    if (document.is_object() && document["serial"] == serial)
+                        found = document;
+                }
+                return !found.is_null();
+            },
+            10000);
+        return found;
+    }
+
+    void SetUp() override
+    {
+        BusGuiTest::SetUp();
+        ASSERT_TRUE(WaitConnected()) << BusStateText();
+        ASSERT_NE(CurrentRemoteWall(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (auto* area = WallOverviewArea())
+            wxGetTopLevelParent(area)->Close(true);
+        BusGuiTest::TearDown();
+    }
+};
+
+TEST_F(RemoteWallTest, SendToWallOnANodesMonitorWritesItsDesiredWallAndClearEmptiesIt)
+{
+    // A row with a password typed into its address: the desired wall holds
+    // the row without it.
+    SourceEntry& row = (*g_sourceTable)[7];
+    row.used = 1;
+    row.type = SourceTypeStreamUrl;
+    row.address = "rtsp://op:s3cret@10.0.0.7/main";
+    SelectChoice(control::kSetupLayout, 1); // four panels
+    ASSERT_EQ(g_panels.size(), 4u);
+    PanelAt(0)->m_sourceIndex = 3;
+    PanelAt(1)->m_sourceIndex = 7;
+
+    auto desired = Watch({NodeTopic("pc-2", "desired")});
+    AnnounceNode("pc-2");
+    ASSERT_TRUE(PumpUntil([&] { return MonitorChoice().size() == 4; }, 10000))
+        << ::testing::PrintToString(MonitorChoice());
+    EXPECT_EQ(MonitorChoice()[2], "pc-2 \xC2\xB7 monitor 1");
+    EXPECT_EQ(MonitorChoice()[3], "pc-2 \xC2\xB7 monitor 2");
+
+    SelectChoice(control::kSetupMonitor, 3);
+    Click(control::kSetupAdd);
+    EXPECT_TRUE(g_frames.empty()) << "nothing opens on the console's own monitors";
+    const nlohmann::json sent = Desired(*desired, "pc-2", 1);
+    ASSERT_TRUE(sent.is_object()) << ::testing::PrintToString(desired->Lines());
+    EXPECT_EQ(sent["console"], "pc-1");
+    ASSERT_EQ(sent["windows"].size(), 4u);
+    EXPECT_EQ(sent["windows"][0]["x"], 1920);
+    EXPECT_EQ(sent["windows"][0]["width"], 960);
+    EXPECT_EQ(sent["windows"][0]["source"]["number"], 3);
+    EXPECT_EQ(sent["windows"][0]["source"]["type"], SourceTypeLocalFile);
+    EXPECT_EQ(sent["windows"][1]["source"]["address"], "rtsp://10.0.0.7/main");
+    EXPECT_TRUE(sent["windows"][2]["source"].is_null());
+    for (const std::string& line : desired->Lines())
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+    EXPECT_NE(ProgramLog().find("credentials only over TLS"), std::string::npos);
+
+    // Kept by the broker for a node that starts later.
+    auto later = Watch({NodeTopic("pc-2", "desired")});
+    EXPECT_TRUE(Desired(*later, "pc-2", 1).is_object());
+
+    // Monitor 1 too; then Clear wall empties the node's wall.
+    SelectChoice(control::kSetupMonitor, 2);
+    Click(control::kSetupAdd);
+    EXPECT_EQ(Desired(*desired, "pc-2", 2)["windows"].size(), 8u);
+    Click(control::kSetupClear);
+    const nlohmann::json cleared = Desired(*desired, "pc-2", 3);
+    ASSERT_TRUE(cleared.is_object());
+    EXPECT_TRUE(cleared["windows"].empty());
+
+    // Offline: its monitors leave the choice.
+    Publish(NodeTopic("pc-2", "online"), "offline");
+    EXPECT_TRUE(PumpUntil([&] { return MonitorChoice().size() == 2; }, 10000))
+        << ::testing::PrintToString(MonitorChoice());
+}
+
+TEST_F(RemoteWallTest, TheOverviewFollowsTheTilesAndActsThroughTheDesiredWall)
+{
+    SelectChoice(control::kSetupLayout, 1);
+    ASSERT_EQ(g_panels.size(), 4u) << g_layoutType;
+    PanelAt(0)->m_sourceIndex = 3;
+    PanelAt(1)->m_sourceIndex = 4;
+    auto desired = Watch({NodeTopic("pc-3", "desired")});
+    AnnounceNode("pc-3");
+    ASSERT_TRUE(PumpUntil([&] { return MonitorChoice().size() == 4; }, 10000));
+    SelectChoice(control::kSetupMonitor, 2);
+    Click(control::kSetupAdd);
+    ASSERT_TRUE(Desired(*desired, "pc-3", 1).is_object());
+
+    Click(control::kMonitorWall);
+    ASSERT_NE(WallOverviewArea(), nullptr);
+    ASSERT_EQ(WallOverviewBoxes().size(), 4u);
+    EXPECT_EQ(WallOverviewBoxes()[0].box.state, "connecting") << "until the node says";
+
+    Publish(NodeTopic("pc-3", "tiles/wall-1-1"), R"({"source":3,"name":"Gate","state":"live"})");
+    Publish(NodeTopic("pc-3", "tiles/wall-1-2"), R"({"source":4,"state":"failed"})");
+    EXPECT_TRUE(PumpUntil(
+        [] {
+            const auto boxes = WallOverviewBoxes();
+            return boxes.size() == 4 && boxes[0].box.state == "live" &&
+                   boxes[1].box.state == "failed";
+        },
+        10000));
+    EXPECT_EQ(WallOverviewBoxes()[0].box.name, "Gate");
+    // The boxes stand where the windows stand: the second below the first.
+    EXPECT_GT(WallOverviewBoxes()[1].place.y, WallOverviewBoxes()[0].place.y);
+
+    // A click selects the box and opens its menu; the menu's Float and
+    // Sources change the node's wall.
+    ASSERT_TRUE(OverviewAct("pc-3", 0, OverviewAction::FloatOrDock));
+    EXPECT_EQ(Desired(*desired, "pc-3", 2)["windows"][0]["floating"], true);
+    ASSERT_TRUE(OverviewAct("pc-3", 1, OverviewAction::Source, 5));
+    EXPECT_EQ(Desired(*desired, "pc-3", 3)["windows"][1]["source"]["number"], 5);
+    ASSERT_TRUE(OverviewAct("pc-3", 0, OverviewAction::Stop));
+    EXPECT_TRUE(Desired(*desired, "pc-3", 4)["windows"][0]["source"].is_null());
+    EXPECT_FALSE(OverviewAct("pc-3", 9, OverviewAction::Stop));
+
+    // A source dragged from the list and released over a box plays there.
+    const OverviewBox target = WallOverviewBoxes()[2];
+    const wxPoint screen = WallOverviewArea()->ClientToScreen(target.place.GetPosition()) +
+                           wxPoint(target.place.width / 2, target.place.height / 2);
+    wxUIActionSimulator().MouseMove(screen);
+    ASSERT_TRUE(PumpUntil([&] { return wxGetMousePosition() == screen; }, 2000));
+    auto* list = Control<wxListCtrl>(control::kInputList);
+    wxListEvent begin(wxEVT_LIST_BEGIN_DRAG, list->GetId());
+    begin.SetEventObject(list);
+    begin.SetIndex(7);
+    list->GetEventHandler()->ProcessEvent(begin);
+    wxMouseEvent release(wxEVT_LEFT_UP);
+    release.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(release);
+    EXPECT_EQ(g_dragActive, 0);
+    EXPECT_EQ(Desired(*desired, "pc-3", 5)["windows"][2]["source"]["number"], 7);
+    EXPECT_TRUE(WallOverviewBoxes()[2].selected);
+
+    // The last will: offline, greyed.
+    Publish(NodeTopic("pc-3", "online"), "offline");
+    EXPECT_TRUE(PumpUntil(
+        [] {
+            const auto boxes = WallOverviewBoxes();
+            return !boxes.empty() && !boxes[0].box.online;
+        },
+        10000));
+}
+
+} // namespace
+} // namespace bustest
