@@ -83,6 +83,7 @@ constexpr const char kBusCaBrowse[] = "ID_BUS_CA_BROWSE";
 constexpr const char kBusApply[] = "ID_BUS_APPLY";
 constexpr const char kBusDone[] = "ID_BUS_DONE";
 constexpr const char kBusMessage[] = "ID_BUS_MESSAGE";
+constexpr const char kBusRole[] = "ID_BUS_ROLE";
 
 // Every name above, for the check against the resource file.
 constexpr const char* kAll[] = {
@@ -99,7 +100,8 @@ constexpr const char* kAll[] = {
     kSetupPassword,  kSetupName,     kBusState,      kMonitorBus,
     kBusBroker,      kBusWall,       kBusNode,       kBusUser,
     kBusPassword,    kBusTls,        kBusCa,         kBusCaBrowse,
-    kBusApply,       kBusDone,       kBusMessage,    kMonitorWall,
+    kBusApply,       kBusDone,       kBusMessage,    kBusRole,
+    kMonitorWall,
 };
 
 // The names of the sequences page and of the preset page's tours, for the

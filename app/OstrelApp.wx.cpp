@@ -9,6 +9,7 @@
 #include "base/AllocatorTuning.h"
 #include "base/EventLog.h"
 #include "bus/Bus.wx.h"
+#include "bus/NodeStatus.wx.h"
 #include "playback/panel/IPPanel.wx.h"
 #include "playback/panel/StreamHosts.wx.h"
 #include "playback/panel/TileWatch.wx.h"
@@ -243,6 +244,10 @@ bool OstrelApp::OnInit()
     g_appFrame->Refresh(true);
 
     PxwSettings stored;
+    // A wall node's monitors belong to the wall: it shows no operator
+    // window, and what it plays comes over the bus, not from its files.
+    const BusSettings bus = stored.Bus();
+    const bool wallNode = StartsAsWallNode(bus);
     ShowFirstPage(stored);
     FillTourChoice();
     ApplyStoredMode(stored);
@@ -254,8 +259,10 @@ bool OstrelApp::OnInit()
     ResetProgramCredentials();
     CreateSourceIcons();
     FillInputList();
-    LoadSourcesFile();
-    LoadSourceNamesFile();
+    if (!wallNode) {
+        LoadSourcesFile();
+        LoadSourceNamesFile();
+    }
     FillSourceTypeChoice();
 
     SelectFirstEntry(control::kSetupLayout);
@@ -267,12 +274,20 @@ bool OstrelApp::OnInit()
         splashPanel->Destroy();
     splash->Destroy();
 
-    g_appFrame->Centre(wxBOTH);
-    FitAndCentreOnceShown(g_appFrame);
-    g_appFrame->Show();
+    if (wallNode) {
+        WriteProgramLog("starting as a wall node: no operator window, the sources come over the "
+                        "bus");
+        OpenNodeStatusWindow(bus);
+    } else {
+        if (bus.role == WallRole::Node)
+            WriteProgramLog("the role is node, but without a bus to reach: starting as a console");
+        g_appFrame->Centre(wxBOTH);
+        FitAndCentreOnceShown(g_appFrame);
+        g_appFrame->Show();
+    }
     ServeShowRequests();
     // Last: everything the bus reports and acts on stands by now.
-    StartBus();
+    StartBus(bus);
     return true;
 }
 

@@ -173,6 +173,7 @@ BusSettings PxwSettings::Bus() const
     bus.tls =
         settings::ParseStoredInteger(Text(settings::kBusGroup, settings::kBusTls)).value_or(0) != 0;
     bus.caFile = Text(settings::kBusGroup, settings::kBusCaFile);
+    bus.role = StoredWallRole(Text(settings::kBusGroup, settings::kBusRole));
     return bus;
 }
 
@@ -184,6 +185,7 @@ void PxwSettings::SetBus(const BusSettings& bus)
     PutText(settings::kBusGroup, settings::kBusUser, bus.user);
     PutText(settings::kBusGroup, settings::kBusTls, bus.tls ? "1" : "0");
     PutText(settings::kBusGroup, settings::kBusCaFile, bus.caFile);
+    PutText(settings::kBusGroup, settings::kBusRole, WallRoleWord(bus.role));
 }
 
 void PxwSettings::Save()

@@ -18,7 +18,8 @@ constexpr const char* kHeight = "Height";
 constexpr const char* kRecoverStreams = "RecoverStreams";
 
 // The message bus's settings: a group of their own, texts but for "TLS"
-// (0 or 1), written when the operator applies them on the bus page.
+// (0 or 1) and "Role" ("console" or "node"), written when the operator applies them on the bus
+// page.
 constexpr const char* kBusGroup = "/Bus";
 constexpr const char* kBusBroker = "Broker";
 constexpr const char* kBusWall = "Wall";
@@ -26,6 +27,7 @@ constexpr const char* kBusNode = "Node";
 constexpr const char* kBusUser = "User";
 constexpr const char* kBusTls = "TLS";
 constexpr const char* kBusCaFile = "CA";
+constexpr const char* kBusRole = "Role";
 
 // Lost streams are recovered unless the operator turned it off.
 constexpr int32_t kRecoverStreamsDefault = 1;

@@ -14,16 +14,20 @@
 #include "bus/BusConnection.wx.h"
 #include "bus/BusPublisher.wx.h"
 #include "bus/RemoteWallControl.wx.h"
+#include "bus/WallNode.wx.h"
 #include "bus/WallOverview.wx.h"
 
 namespace {
 
-// What runs while the bus is on. The publisher and the alarms go before
-// the connection they use.
+// What runs while the bus is on. The publisher, the wall node and the
+// alarms go before the connection they use.
 struct RunningBus {
+    WallRole role = WallRole::Console;
     std::unique_ptr<BusConnection> connection;
     std::unique_ptr<BusAlarms> alarms;
     std::unique_ptr<BusPublisher> publisher;
+    std::unique_ptr<WallNode> node;
+    // The wall's nodes, for a console only.
     std::unique_ptr<RemoteWallControl> remoteWall;
 
     ~RunningBus()
@@ -32,6 +36,7 @@ struct RunningBus {
         WallOverviewFollows(nullptr);
         remoteWall.reset();
         publisher.reset();
+        node.reset();
         alarms.reset();
         if (connection)
             connection->Stop();
@@ -68,7 +73,15 @@ void Carry(const BusCommand& command)
     if (!g_bus)
         return;
     BusCommandContext context{*g_bus->alarms};
-    const std::string error = RunBusCommand(command, context);
+    std::string error;
+    // A console sends a node the rows it has no file for; a console takes
+    // rows from nobody.
+    if (command.row && g_bus->role != WallRole::Node)
+        error = "\"row\" is taken by a wall node only";
+    else if (command.row)
+        g_bus->node->TakeRow(*command.row, error);
+    if (error.empty())
+        error = RunBusCommand(command, context);
     WriteProgramLog("bus: " + Describe(command) +
                     (error.empty() ? ": done" : ": refused: " + error));
     g_bus->connection->Reply(BusReply(command.id, error));
@@ -100,16 +113,24 @@ void StartBus(const BusSettings& given)
         return;
     }
     auto bus = std::make_unique<RunningBus>();
+    bus->role = settings.role;
     BusConnection::Events events;
+    events.topics = WallNode::Topics(BusTopics(settings.wall, settings.node), settings.role);
+    events.message = [](const std::string& topic, const std::string& payload, bool retained) {
+        if (g_bus && g_bus->node)
+            g_bus->node->Message(topic, payload, retained);
+    };
     events.connected = [] {
         if (g_bus && g_bus->publisher)
             g_bus->publisher->Republish();
         if (g_bus && g_bus->remoteWall)
             g_bus->remoteWall->Reconnected();
     };
-    // The wall's other PCs; the control is made with the connection it
-    // sends on, so the subscriptions come from a model of the same names.
-    events.wallTopics = RemoteWall(settings.wall, settings.node).Subscriptions();
+    // The wall's other PCs, for a console; the control is made with the
+    // connection it sends on, so the subscriptions come from a model of the
+    // same names.
+    if (settings.role == WallRole::Console)
+        events.wallTopics = RemoteWall(settings.wall, settings.node).Subscriptions();
     events.wallMessages = [](std::vector<std::pair<std::string, std::string>> messages) {
         if (g_bus && g_bus->remoteWall)
             g_bus->remoteWall->Take(std::move(messages));
@@ -125,10 +146,13 @@ void StartBus(const BusSettings& given)
             g_bus->publisher->SweepSoon();
     });
     bus->publisher = std::make_unique<BusPublisher>(*bus->connection, *bus->alarms);
-    bus->remoteWall =
-        std::make_unique<RemoteWallControl>(*bus->connection, settings.wall, settings.node);
-    SetCurrentRemoteWall(bus->remoteWall.get());
-    WallOverviewFollows(bus->remoteWall.get());
+    bus->node = std::make_unique<WallNode>(*bus->connection, settings.role);
+    if (settings.role == WallRole::Console) {
+        bus->remoteWall =
+            std::make_unique<RemoteWallControl>(*bus->connection, settings.wall, settings.node);
+        SetCurrentRemoteWall(bus->remoteWall.get());
+        WallOverviewFollows(bus->remoteWall.get());
+    }
     g_bus = std::move(bus);
     ShowState(g_bus->connection->StateText());
     if (!g_bus->connection->Start())

@@ -126,6 +126,39 @@ class Fields {
     std::string m_error;
 };
 
+// The "row" of a play or an alarm, when it has one: the command's source
+// as a desired wall names one, every field checked as the command's own.
+std::optional<DesiredSource> ReadRow(const json& object, Fields& fields, int source)
+{
+    const auto found = object.find("row");
+    if (!fields.Ok() || found == object.end())
+        return std::nullopt;
+    if (!found->is_object()) {
+        fields.Fail("\"row\" must be a JSON object");
+        return std::nullopt;
+    }
+    Fields row(*found);
+    row.OnlyKnown({"number", "type", "channel", "address", "name"});
+    DesiredSource read;
+    read.number = row.Integer("number", 0, kSourceCount - 1, true);
+    read.type = row.Integer("type", 0, std::numeric_limits<int32_t>::max(), true);
+    read.channel = row.Integer("channel", 0, std::numeric_limits<int32_t>::max(), false);
+    if (row.Ok() && !row.Has("address"))
+        row.Fail("\"address\" is missing");
+    read.address = row.Text("address", kDesiredAddressMax, false);
+    read.name = row.Text("name", kDesiredNameMax, false);
+    if (!row.Ok()) {
+        fields.Fail("\"row\": " + row.Error());
+        return std::nullopt;
+    }
+    if (read.number != source) {
+        fields.Fail("\"row\" is the row of source " + std::to_string(read.number) +
+                    ", not of source " + std::to_string(source));
+        return std::nullopt;
+    }
+    return read;
+}
+
 BusTarget ReadTarget(Fields& fields)
 {
     BusTarget target;
@@ -168,15 +201,16 @@ std::string ReadId(const json& object, std::string& error)
     return "null";
 }
 
-void ReadFields(BusCommandKind kind, Fields& fields, BusCommand& command)
+void ReadFields(BusCommandKind kind, const json& object, Fields& fields, BusCommand& command)
 {
     // Every command may say who sends it ("from") and which mode it
     // expects the wall to be in ("mode").
     switch (kind) {
     case BusCommandKind::Play:
-        fields.OnlyKnown({"do", "id", "from", "mode", "source", "panel", "monitor", "cell"});
+        fields.OnlyKnown({"do", "id", "from", "mode", "source", "panel", "monitor", "cell", "row"});
         command.source = fields.Integer("source", 0, kSourceCount - 1, true);
         command.target = ReadTarget(fields);
+        command.row = ReadRow(object, fields, command.source);
         break;
     case BusCommandKind::Stop:
         fields.OnlyKnown({"do", "id", "from", "mode", "panel", "monitor", "cell"});
@@ -197,8 +231,9 @@ void ReadFields(BusCommandKind kind, Fields& fields, BusCommand& command)
         fields.OnlyKnown({"do", "id", "from", "mode"});
         break;
     case BusCommandKind::Alarm:
-        fields.OnlyKnown({"do", "id", "from", "mode", "source", "monitor", "seconds"});
+        fields.OnlyKnown({"do", "id", "from", "mode", "source", "monitor", "seconds", "row"});
         command.source = fields.Integer("source", 0, kSourceCount - 1, true);
+        command.row = ReadRow(object, fields, command.source);
         command.target.monitor = fields.Integer("monitor", 1, kMaxMonitors, true);
         command.seconds =
             fields.Integer("seconds", 1, kAlarmSecondsMax, false, kAlarmSecondsDefault);
@@ -297,7 +332,7 @@ BusCommandRead ReadBusCommand(std::string_view payload)
     command.kind = kind->kind;
     command.id = read.id;
     Fields fields(object);
-    ReadFields(kind->kind, fields, command);
+    ReadFields(kind->kind, object, fields, command);
     if (!fields.Ok()) {
         read.error = fields.Error();
         return read;

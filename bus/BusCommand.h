@@ -11,15 +11,17 @@
 #include <string>
 #include <string_view>
 
+#include "bus/WallNodes.h"
+
 enum class BusCommandKind {
-    Play,       // {"do":"play","source":N, target}
+    Play,       // {"do":"play","source":N, target[,"row":{…}]}
     Stop,       // {"do":"stop", target}
     Preset,     // {"do":"preset","name":…}
     ClearWall,  // {"do":"clear-wall"}
     Sequence,   // {"do":"sequence","name":…, target}
     Tour,       // {"do":"tour","name":…}
     TourStop,   // {"do":"tour-stop"}
-    Alarm,      // {"do":"alarm","source":N,"monitor":M[,"seconds":S]}
+    Alarm,      // {"do":"alarm","source":N,"monitor":M[,"seconds":S][,"row":{…}]}
     AlarmClear, // {"do":"alarm-clear"[,"monitor":M]}
 };
 
@@ -50,6 +52,11 @@ struct BusCommand {
     std::string from;
     // The PXW mode the sender expects the wall to be in, when it says.
     std::optional<int32_t> mode;
+    // The source's row, as a console sends it on to a wall node that has
+    // no sources file of its own ("row", a desired source of WallNodes.h:
+    // "number" (the command's source), "type", "channel", "address",
+    // "name"). Only a wall node takes it.
+    std::optional<DesiredSource> row;
 };
 
 // The largest command read, in bytes; a larger one is refused unread.

@@ -67,8 +67,8 @@ std::string ReadBusPassword()
 
 BusConnection::BusConnection(const BusSettings& settings, const BrokerAddress& broker,
                              Events events)
-    : m_topics(settings.wall, settings.node), m_brokerText(BrokerText(broker)), m_tls(settings.tls),
-      m_events(std::move(events)), m_link(std::make_shared<UiLink>(this))
+    : m_topics(settings.wall, settings.node), m_brokerText(BrokerText(broker)),
+      m_secure(settings.tls), m_events(std::move(events)), m_link(std::make_shared<UiLink>(this))
 {
     MqttOptions options;
     options.host = broker.host;
@@ -81,6 +81,8 @@ BusConnection::BusConnection(const BusSettings& settings, const BrokerAddress& b
     options.willTopic = m_topics.Online();
     options.willPayload = "offline";
     options.subscriptions = {m_topics.Command()};
+    for (const std::string& topic : m_events.topics)
+        options.subscriptions.push_back(topic);
     for (const std::string& topic : m_events.wallTopics)
         options.subscriptions.push_back(topic);
 
@@ -150,6 +152,15 @@ bool BusConnection::Send(const std::string& topic, const std::string& payload, b
 void BusConnection::OnMessage(const std::string& topic, std::string_view payload, bool retained)
 {
     if (topic != m_topics.Command()) {
+        for (const std::string& taken : m_events.topics)
+            if (topic == taken) {
+                m_link->Post(
+                    [topic, text = std::string(payload), retained](BusConnection& connection) {
+                        if (connection.m_events.message)
+                            connection.m_events.message(topic, text, retained);
+                    });
+                return;
+            }
         if (m_events.wallMessages)
             KeepWallMessage(topic, payload);
         return;

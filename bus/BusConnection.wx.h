@@ -11,9 +11,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "bus/BusCommand.h"
 #include "bus/BusNames.h"
@@ -33,6 +33,11 @@ class BusConnection {
         std::function<void(const BusCommand&)> command;
         // The one-line state changed.
         std::function<void()> stateChanged;
+        // Topics taken beside the command topic, and their messages, as
+        // they come (`retained`: kept by the broker from before).
+        std::vector<std::string> topics;
+        std::function<void(const std::string& topic, const std::string& payload, bool retained)>
+            message;
         // Topic filters of the wall's other PCs taken besides the commands,
         // and their messages: the latest of each topic since the last
         // call, in one go, so that a wall of many tiles costs the event loop
@@ -53,6 +58,9 @@ class BusConnection {
     void Stop();
 
     const BusTopics& Topics() const { return m_topics; }
+    // Whether the connection is over TLS (as the settings ask: never a
+    // plain one instead).
+    bool Secure() const { return m_secure; }
 
     // Kept, and sent now and at every later connection (retained).
     void Retain(const std::string& topic, const std::string& payload);
@@ -61,8 +69,6 @@ class BusConnection {
     void Reply(const std::string& reply) { Send(m_topics.Reply(), reply, false); }
 
     bool Connected() const { return m_connected; }
-    // The connection is (to be) made over TLS.
-    bool Tls() const { return m_tls; }
     // "Bus: connected to 127.0.0.1:1883 · pxw/wall/node", ...
     const std::string& StateText() const { return m_state; }
 
@@ -80,7 +86,7 @@ class BusConnection {
 
     const BusTopics m_topics;
     const std::string m_brokerText;
-    const bool m_tls;
+    const bool m_secure;
     Events m_events;
     std::shared_ptr<UiLink> m_link;
     std::unique_ptr<MqttClient> m_client;

@@ -4,6 +4,7 @@
 // with them.
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -50,6 +51,8 @@ BusSettings SettingsOnPage()
     bus.caFile = FieldText(control::kBusCa);
     auto* tls = FindControl<wxCheckBox>(control::kBusTls);
     bus.tls = tls && tls->GetValue();
+    auto* role = FindControl<wxChoice>(control::kBusRole);
+    bus.role = role && role->GetSelection() == 1 ? WallRole::Node : WallRole::Console;
     return bus;
 }
 
@@ -83,6 +86,8 @@ void ApplicationFrame::OnMonitorBus(wxCommandEvent&)
         node->SetHint(wxString::FromUTF8(DefaultNodeName()));
     if (auto* tls = FindControl<wxCheckBox>(control::kBusTls))
         tls->SetValue(bus.tls);
+    if (auto* role = FindControl<wxChoice>(control::kBusRole))
+        role->SetSelection(bus.role == WallRole::Node ? 1 : 0);
     SayOnPage(BusRunning() ? wxString::FromUTF8(BusStateText()) : wxString("The bus is off."));
     ShowPage(g_busPanel);
 }
@@ -117,10 +122,17 @@ void ApplicationFrame::OnBusApply(wxCommandEvent&)
     }
     SetField(control::kBusPassword, "");
     PxwSettings stored;
+    // The role decides which windows the program opens, so it is taken at
+    // the next start, never under the operator's hands.
+    const bool roleChanged = stored.Bus().role != bus.role;
     stored.SetBus(bus);
     stored.Save();
     WriteProgramLog(bus.On() ? "bus: the operator applied new settings"
                              : "bus: the operator turned the bus off");
     StartBus(bus);
-    SayOnPage(bus.On() ? wxString("Applied; connecting.") : wxString("Applied; the bus is off."));
+    wxString said =
+        bus.On() ? wxString("Applied; connecting.") : wxString("Applied; the bus is off.");
+    if (roleChanged)
+        said += wxString::Format(" The program starts as a %s next time.", WallRoleWord(bus.role));
+    SayOnPage(said);
 }

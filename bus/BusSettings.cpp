@@ -131,6 +131,18 @@ BusSettings NormalisedBusSettings(BusSettings settings)
     return settings;
 }
 
+WallRole StoredWallRole(std::string_view text)
+{
+    text = Trimmed(text);
+    const std::string_view node = WallRoleWord(WallRole::Node);
+    if (text.size() != node.size())
+        return WallRole::Console;
+    for (size_t i = 0; i < node.size(); ++i)
+        if ((text[i] | 0x20) != node[i])
+            return WallRole::Console;
+    return WallRole::Node;
+}
+
 std::string BrokerText(const BrokerAddress& address)
 {
     const bool v6 = address.host.find(':') != std::string::npos;

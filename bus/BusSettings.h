@@ -9,6 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "bus/WallNodes.h"
+
+// The role as the settings file keeps it ("console" or "node", the words of
+// WallRoleWord): anything but "node" (in any case, blanks around it
+// allowed) is the console, so a hand-edited value never turns a console
+// into a PC without an operator window.
+WallRole StoredWallRole(std::string_view text);
+
 struct BusSettings {
     std::string broker; // "host:port", "host" or "[v6 address]:port"; empty = off
     std::string wall;   // the wall's name in the topics
@@ -16,6 +24,9 @@ struct BusSettings {
     std::string user;   // empty = anonymous; the password is in the secret store
     bool tls = false;
     std::string caFile; // the CA the broker's certificate must chain to; empty = the system's
+    // The operator's console, or a node whose monitors belong to the wall
+    // and that shows what a console asks of it.
+    WallRole role = WallRole::Console;
 
     bool On() const { return !broker.empty(); }
 };

@@ -252,7 +252,7 @@ void RemoteWallControl::SendCredentials(const std::string& node)
     const std::vector<int> sources = SourcesOf(remote->desired);
     if (sources.empty())
         return;
-    if (!m_connection.Tls()) {
+    if (!m_connection.Secure()) {
         if (!m_saidNoTls)
             WriteProgramLog("bus: the connection is not TLS: a node gets the sources' "
                             "credentials only over TLS, and none are sent");

@@ -9,8 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#include <wx/choice.h>
 #include <wx/stattext.h>
 
+#include "app/Settings.wx.h"
 #include "bus/Bus.wx.h"
 #include "sources/SecretStore.h"
 
@@ -77,12 +79,26 @@ TEST_F(BusOffTest, WithoutABrokerNothingRunsAndThePageTurnsItOnAndOff)
               std::string::npos)
         << settings;
     EXPECT_NE(settings.find("Node=pc-1"), std::string::npos);
+    EXPECT_NE(settings.find("Role=console"), std::string::npos) << settings;
     EXPECT_EQ(settings.find("s3cret-pw"), std::string::npos);
     const std::optional<Credentials> kept =
         OpenCredentialsFileStore(CredentialsFilePath())->Lookup(kBusSecretKey);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->user, "console");
     EXPECT_EQ(kept->password, "s3cret-pw");
+
+    // The role is kept for the next start; the page shows it kept.
+    SelectChoice(control::kBusRole, 1);
+    Click(control::kBusApply);
+    EXPECT_NE(Read(ConfigFile()).find("Role=node"), std::string::npos);
+    EXPECT_EQ(PxwSettings().Bus().role, WallRole::Node);
+    Click(control::kBusDone);
+    SelectChoice(control::kBusRole, 0);
+    Click(control::kMonitorBus);
+    EXPECT_EQ(Control<wxChoice>(control::kBusRole)->GetSelection(), 1);
+    SelectChoice(control::kBusRole, 0);
+    Click(control::kBusApply);
+    EXPECT_EQ(PxwSettings().Bus().role, WallRole::Console);
 
     // Off again: the console says offline and its thread ends.
     SetText(control::kBusBroker, "");

@@ -124,6 +124,58 @@ TEST(BusCommand, RefusesWhatIsMalformedAndSaysWhy)
     }
 }
 
+TEST(BusCommand, APlayOrAnAlarmMayBringItsSourcesRowAsADesiredWallWritesIt)
+{
+    // The row as a console writes it into a node's desired wall.
+    DesiredSource camera;
+    camera.number = 5;
+    camera.type = 18;
+    camera.address = "rtsp://127.0.0.1:8554/gate";
+    camera.name = "Gate north";
+    DesiredWall wall;
+    DesiredWindow window;
+    window.rect = {0, 0, 640, 480};
+    window.source = camera;
+    wall.windows.push_back(window);
+    const std::string written = FormatDesiredWall(wall);
+    const size_t at = written.find("\"source\":{");
+    ASSERT_NE(at, std::string::npos) << written;
+    const std::string row = written.substr(at + 9, written.find('}', at) - (at + 9) + 1);
+
+    for (const std::string& payload :
+         {R"({"do":"play","source":5,"monitor":1,"cell":1,"row":)" + row + "}",
+          R"({"do":"alarm","source":5,"monitor":2,"from":"pc-1","row":)" + row + "}"}) {
+        const BusCommandRead read = ReadBusCommand(payload);
+        ASSERT_TRUE(read.command) << payload << ": " << read.error;
+        ASSERT_TRUE(read.command->row);
+        EXPECT_EQ(*read.command->row, camera);
+    }
+    EXPECT_FALSE(ReadBusCommand(R"({"do":"play","source":5,"panel":1})").command->row);
+
+    const Bad cases[] = {
+        {R"({"do":"play","source":5,"panel":1,"row":[]})", "\"row\" must be a JSON object", "null"},
+        {R"({"do":"play","source":5,"panel":1,"row":{"number":4,"type":18,"address":"x"}})",
+         "\"row\" is the row of source 4, not of source 5", "null"},
+        {R"({"do":"play","source":5,"panel":1,"row":{"number":5,"type":18}})",
+         "\"row\": \"address\" is missing", "null"},
+        {R"({"do":"play","source":5,"panel":1,"row":{"number":5,"address":"x"}})",
+         "\"row\": \"type\" is missing", "null"},
+        {R"({"do":"alarm","source":5,"monitor":1,"row":{"number":5,"type":2,"address":"x","user":"u"}})",
+         "\"row\": unknown field \"user\"", "null"},
+        {R"({"do":"stop","panel":1,"row":{"number":5,"type":18,"address":"x"}})",
+         "unknown field \"row\"", "null"},
+        {R"({"do":"play","source":5,"panel":1,"row":{"number":5,"type":18,"address":")" +
+             std::string(kDesiredAddressMax + 1, 'a') + "\"}}",
+         "\"row\": \"address\" is too long (at most 2048 bytes)", "null"},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.payload.substr(0, 100));
+        const BusCommandRead read = ReadBusCommand(c.payload);
+        EXPECT_FALSE(read.command);
+        EXPECT_EQ(read.error, c.error);
+    }
+}
+
 TEST(BusCommand, RepliesAreJsonThatEchoesTheId)
 {
     EXPECT_EQ(BusReply("7", ""), R"({"id":7,"ok":true})");

@@ -87,4 +87,15 @@ TEST(BusSettings, OffNeedsNothingOnNeedsGoodNames)
     EXPECT_NE(CheckBusSettings(on), "");
 }
 
+TEST(BusSettings, OnlyNodeNamesTheNodeRole)
+{
+    EXPECT_EQ(BusSettings().role, WallRole::Console);
+    for (const char* node : {"node", "Node", " NODE\t"})
+        EXPECT_EQ(StoredWallRole(node), WallRole::Node) << node;
+    for (const char* console : {"", "console", "nodes", "nod", "node x", "1", "n\x00de"})
+        EXPECT_EQ(StoredWallRole(console), WallRole::Console) << console;
+    for (const WallRole role : {WallRole::Console, WallRole::Node})
+        EXPECT_EQ(StoredWallRole(WallRoleWord(role)), role);
+}
+
 } // namespace
