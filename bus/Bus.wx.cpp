@@ -61,6 +61,8 @@ std::string Describe(const BusCommand& command)
     else if (command.target.monitor > 0)
         text += " on monitor " + std::to_string(command.target.monitor) +
                 (command.target.cell > 0 ? " cell " + std::to_string(command.target.cell) : "");
+    if (!command.target.node.empty())
+        text += " of " + command.target.node;
     if (!command.name.empty())
         text += " " + LogField(JsonString(command.name));
     if (!command.from.empty())

@@ -258,6 +258,41 @@ bool RemoteWall::SendToMonitor(const std::string& name, int monitor,
     return true;
 }
 
+std::optional<size_t> RemoteWall::WindowAtCell(const std::string& name, int monitor, int cell,
+                                               int32_t layout, bool open)
+{
+    auto found = m_nodes.find(name);
+    if (found == m_nodes.end() || !found->second.IsNode())
+        return std::nullopt;
+    RemoteNode& node = found->second;
+    const std::vector<MonitorRect> monitors = MonitorsOf(*node.announcement);
+    if (monitor < 1 || monitor > static_cast<int>(monitors.size()))
+        return std::nullopt;
+    std::vector<LayoutRect> rects;
+    for (const DesiredWindow& window : node.desired.windows)
+        rects.push_back(LayoutOf(window.rect));
+    const std::vector<WallCell> places = PlaceOnWall(monitors, rects, layout);
+    // The later of two windows on one cell stands above the other.
+    for (size_t i = places.size(); i-- > 0;)
+        if (places[i].monitor == monitor && places[i].cell == cell)
+            return i;
+    if (!open || node.desired.windows.size() >= kDesiredWindowsMax)
+        return std::nullopt;
+    const MonitorRect& area = monitors[static_cast<size_t>(monitor - 1)];
+    std::vector<LayoutRect> onMonitor;
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (places[i].monitor == monitor)
+            onMonitor.push_back(rects[i]);
+    const std::optional<LayoutRect> rect =
+        CellRectangle(area, MonitorLayout(area, onMonitor, layout), cell);
+    if (!rect)
+        return std::nullopt;
+    DesiredWindow window;
+    window.rect = {rect->x, rect->y, rect->width, rect->height};
+    node.desired.windows.push_back(window);
+    return node.desired.windows.size() - 1;
+}
+
 bool RemoteWall::ChangeWindow(const std::string& name, size_t window,
                               const std::function<void(DesiredWindow&)>& change, int32_t mode)
 {

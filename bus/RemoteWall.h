@@ -109,6 +109,12 @@ class RemoteWall {
     // Changes window `window` of the node's wall; false when there is none.
     bool ChangeWindow(const std::string& node, size_t window,
                       const std::function<void(DesiredWindow&)>& change, int32_t mode);
+    // The window of the node's wall at cell `cell` of monitor `monitor` (as
+    // the node names its tiles; `layout` where that monitor's windows form
+    // none); with `open`, a window opened there, empty, when there is none.
+    // Nothing for an unknown node, monitor or cell, or a full wall.
+    std::optional<size_t> WindowAtCell(const std::string& node, int monitor, int cell,
+                                       int32_t layout, bool open);
     // Puts a whole desired wall in place of the node's (a preset restored);
     // the serial goes on growing.
     bool Replace(const std::string& node, std::vector<DesiredWindow> windows, int32_t mode);

@@ -229,6 +229,17 @@ bool RemoteWallControl::ChangeWindow(const std::string& node, size_t window,
     return true;
 }
 
+std::optional<size_t> RemoteWallControl::WindowAtCell(const std::string& node, int monitor,
+                                                      int cell, bool open)
+{
+    return m_wall.WindowAtCell(node, monitor, cell, g_layoutType, open);
+}
+
+bool RemoteWallControl::Forward(const std::string& node, const std::string& command)
+{
+    return m_connection.Send(m_wall.CommandTopic(node), command, false);
+}
+
 bool RemoteWallControl::Replace(const std::string& node, std::vector<DesiredWindow> windows)
 {
     if (!m_wall.Replace(node, std::move(windows), g_pxwMode))

@@ -49,6 +49,12 @@ class RemoteWallControl {
     // Changes one window of a node's wall and sends the wall.
     bool ChangeWindow(const std::string& node, size_t window,
                       const std::function<void(DesiredWindow&)>& change);
+    // The window at a cell of a node's monitor (RemoteWall::WindowAtCell,
+    // with the workspace's layout where the monitor's windows form none).
+    std::optional<size_t> WindowAtCell(const std::string& node, int monitor, int cell, bool open);
+    // Sends `command` to the node's command topic; false while not
+    // connected.
+    bool Forward(const std::string& node, const std::string& command);
     // A node's whole wall (a preset restored, a command).
     bool Replace(const std::string& node, std::vector<DesiredWindow> windows);
 

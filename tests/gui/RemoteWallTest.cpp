@@ -222,5 +222,52 @@ TEST_F(RemoteWallTest, TheOverviewFollowsTheTilesAndActsThroughTheDesiredWall)
         10000));
 }
 
+TEST_F(RemoteWallTest, CommandsNamingANodeChangeItsDesiredWallAndAnAlarmGoesOnToIt)
+{
+    auto desired = Watch({NodeTopic("pc-2", "desired")});
+    auto commands = Watch({NodeTopic("pc-2", "cmd")});
+    AnnounceNode("pc-2");
+    ASSERT_TRUE(PumpUntil([&] { return MonitorChoice().size() == 4; }, 10000));
+
+    // A cell of a node's monitor with no window opens one there.
+    ASSERT_EQ(Ask(R"({"do":"play","source":3,"node":"pc-2","monitor":2,"cell":1})"), Ok(1));
+    nlohmann::json wall = Desired(*desired, "pc-2", 1);
+    ASSERT_EQ(wall["windows"].size(), 1u);
+    EXPECT_EQ(wall["windows"][0]["x"], 1920);
+    EXPECT_EQ(wall["windows"][0]["width"], 1920) << "the workspace's single layout";
+    EXPECT_EQ(wall["windows"][0]["source"]["number"], 3);
+    ASSERT_EQ(Ask(R"({"do":"play","source":4,"node":"pc-2","monitor":2,"cell":1})"), Ok(2));
+    wall = Desired(*desired, "pc-2", 2);
+    ASSERT_EQ(wall["windows"].size(), 1u) << "the same window plays the other source";
+    EXPECT_EQ(wall["windows"][0]["source"]["number"], 4);
+    ASSERT_EQ(Ask(R"({"do":"stop","node":"pc-2","monitor":2,"cell":1})"), Ok(3));
+    EXPECT_TRUE(Desired(*desired, "pc-2", 3)["windows"][0]["source"].is_null());
+
+    EXPECT_EQ(Ask(R"({"do":"play","source":3,"node":"pc-9","monitor":1,"cell":1})"),
+              R"({"id":4,"ok":false,"error":"no wall node \"pc-9\""})");
+    EXPECT_EQ(Ask(R"({"do":"play","source":3,"node":"pc-2","monitor":3,"cell":1})"),
+              R"x({"id":5,"ok":false,"error":"no monitor 3 on \"pc-2\" (it has 2)"})x");
+    EXPECT_EQ(Ask(R"({"do":"play","source":60,"node":"pc-2","monitor":1,"cell":1})"),
+              R"({"id":6,"ok":false,"error":"source 60 is not configured"})");
+
+    // An alarm goes on to the node with the source's row.
+    ASSERT_EQ(
+        Ask(R"({"do":"alarm","source":5,"node":"pc-2","monitor":1,"seconds":20,"from":"door"})"),
+        Ok(7));
+    ASSERT_TRUE(WaitLine(*commands, NodeTopic("pc-2", "cmd") + " .*", 10000));
+    const std::string line = commands->Matching(NodeTopic("pc-2", "cmd") + " .*").back();
+    const auto alarm = nlohmann::json::parse(line.substr(NodeTopic("pc-2", "cmd").size() + 1));
+    EXPECT_EQ(alarm["do"], "alarm");
+    EXPECT_EQ(alarm["monitor"], 1);
+    EXPECT_EQ(alarm["seconds"], 20);
+    EXPECT_EQ(alarm["from"], "door");
+    EXPECT_EQ(alarm["row"]["number"], 5);
+    EXPECT_EQ(alarm["row"]["type"], SourceTypeLocalFile);
+
+    // Clearing the wall from the bus clears the nodes too.
+    ASSERT_EQ(Ask(R"({"do":"clear-wall"})"), Ok(8));
+    EXPECT_TRUE(Desired(*desired, "pc-2", 4)["windows"].empty());
+}
+
 } // namespace
 } // namespace bustest
