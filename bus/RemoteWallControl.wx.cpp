@@ -10,7 +10,9 @@
 #include "base/EventLog.h"
 #include "base/LogText.h"
 #include "bus/BusConnection.wx.h"
+#include "bus/WallPreset.h"
 #include "playback/panel/IPPanel.wx.h"
+#include "presets/PresetWall.h"
 #include "sources/Credentials.h"
 #include "sources/SecretStore.h"
 #include "sources/SourceNames.h"
@@ -109,10 +111,19 @@ RemoteWallControl::RemoteWallControl(BusConnection& connection, const std::strin
     actions.send = [this](int index) { SendWorkspace(index); };
     actions.clear = [this] { ClearAll(); };
     SetRemoteWallActions(std::move(actions));
+    PresetWallKeeper keeper;
+    keeper.save = [this] { return std::optional<std::string>(PresetRecord()); };
+    keeper.restore = [this](const std::optional<std::string>& text) {
+        // A preset saved without the wall's other PCs leaves them as they are.
+        if (text)
+            RestorePresetRecord(*text);
+    };
+    SetPresetWallKeeper(std::move(keeper));
 }
 
 RemoteWallControl::~RemoteWallControl()
 {
+    SetPresetWallKeeper({});
     SetRemoteWallActions({});
     SetMonitorChoiceExtras({});
     for (Reader& reader : m_credentialReaders)
@@ -247,6 +258,42 @@ bool RemoteWallControl::Replace(const std::string& node, std::vector<DesiredWind
     Publish(node);
     Changed();
     return true;
+}
+
+std::string RemoteWallControl::PresetRecord() const
+{
+    WallPresetNodes nodes;
+    for (const auto& [name, node] : m_wall.Nodes())
+        if (!node.desired.windows.empty())
+            nodes[name] = node.desired;
+    return FormatWallPreset(nodes);
+}
+
+void RemoteWallControl::RestorePresetRecord(const std::string& text)
+{
+    std::string error;
+    const std::optional<WallPresetNodes> nodes = ParseWallPreset(text, error);
+    if (!nodes) {
+        WriteProgramLog("preset restore: the windows of the wall's other PCs are not restored: " +
+                        LogField(error));
+        return;
+    }
+    for (const auto& [name, wall] : *nodes)
+        if (wall.mode != g_pxwMode) {
+            WriteProgramLog("preset restore: the windows of " + name +
+                            " were saved in another PXW mode and are not restored");
+            return;
+        }
+    std::vector<std::string> emptied;
+    for (const auto& [name, node] : m_wall.Nodes())
+        if (!node.desired.windows.empty() && !nodes->count(name))
+            emptied.push_back(name);
+    for (const std::string& name : emptied)
+        Replace(name, {});
+    for (const auto& [name, wall] : *nodes)
+        if (!Replace(name, wall.windows))
+            WriteProgramLog("preset restore: " + name +
+                            " is not restored: more PCs than a wall has");
 }
 
 void RemoteWallControl::Publish(const std::string& node)

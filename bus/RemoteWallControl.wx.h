@@ -58,6 +58,12 @@ class RemoteWallControl {
     // A node's whole wall (a preset restored, a command).
     bool Replace(const std::string& node, std::vector<DesiredWindow> windows);
 
+    // The file beside a preset: every node's wall now; and a preset's
+    // record put back (a node it does not name is emptied), when it was
+    // saved in the mode the wall is in.
+    std::string PresetRecord() const;
+    void RestorePresetRecord(const std::string& text);
+
     // Called after every batch that changed what shows, and after every
     // change the console made; one listener (the overview), or none.
     void SetListener(std::function<void()> listener) { m_listener = std::move(listener); }

@@ -19,7 +19,10 @@
 #include "bus/RemoteWallControl.wx.h"
 #include "bus/WallOverview.wx.h"
 #include "playback/panel/IPPanel.wx.h"
+#include "presets/PresetList.wx.h"
+#include "presets/PresetRestore.wx.h"
 #include "sources/SecretStore.h"
+#include "support/TempDir.h"
 
 namespace bustest {
 namespace {
@@ -267,6 +270,66 @@ TEST_F(RemoteWallTest, CommandsNamingANodeChangeItsDesiredWallAndAnAlarmGoesOnTo
     // Clearing the wall from the bus clears the nodes too.
     ASSERT_EQ(Ask(R"({"do":"clear-wall"})"), Ok(8));
     EXPECT_TRUE(Desired(*desired, "pc-2", 4)["windows"].empty());
+}
+
+TEST_F(RemoteWallTest, APresetKeepsTheNodesWallsBesideItAndARestoreSendsEachItsPart)
+{
+    // A password typed into an address does not go into the preset.
+    SourceEntry& row = (*g_sourceTable)[7];
+    row.used = 1;
+    row.type = SourceTypeStreamUrl;
+    row.address = "rtsp://op:s3cret@10.0.0.7/main";
+    auto two = Watch({NodeTopic("pc-2", "desired")});
+    auto three = Watch({NodeTopic("pc-3", "desired")});
+    AnnounceNode("pc-2");
+    AnnounceNode("pc-3");
+    ASSERT_TRUE(PumpUntil([&] { return MonitorChoice().size() == 6; }, 10000));
+    PanelAt(0)->m_sourceIndex = 7;
+    SelectChoice(control::kSetupMonitor, 0);
+    Click(control::kSetupAdd); // the console's own monitor 1
+    ASSERT_EQ(g_frames.size(), 1u);
+    SelectChoice(control::kSetupMonitor, 2); // pc-2 monitor 1
+    Click(control::kSetupAdd);
+    PanelAt(0)->m_sourceIndex = 3;
+    SelectChoice(control::kSetupMonitor, 5); // pc-3 monitor 2
+    Click(control::kSetupAdd);
+    ASSERT_TRUE(Desired(*two, "pc-2", 1).is_object());
+    ASSERT_TRUE(Desired(*three, "pc-3", 1).is_object());
+
+    dialogs.Answer(wxID_OK);
+    SetText(control::kPresetName, "all");
+    Click(control::kAddPreset);
+    ASSERT_EQ(dialogs.shown.back().message, "Preset has been successfully added.");
+    const std::string beside = pxwtest::ReadWholeFile(WorkFile("Presets/all.preset.wall"));
+    ASSERT_FALSE(beside.empty());
+    EXPECT_EQ(beside.find("s3cret"), std::string::npos) << beside;
+    const auto record = nlohmann::json::parse(beside);
+    EXPECT_EQ(record["nodes"]["pc-2"]["windows"][0]["source"]["number"], 7);
+    EXPECT_EQ(record["nodes"]["pc-3"]["windows"][0]["x"], 1920);
+
+    Click(control::kSetupClear);
+    ASSERT_TRUE(Desired(*two, "pc-2", 2)["windows"].empty());
+    ASSERT_TRUE(Desired(*three, "pc-3", 2)["windows"].empty());
+    ASSERT_TRUE(g_frames.empty());
+
+    FillPresetList();
+    auto* list = Control<wxListCtrl>(control::kPresetList);
+    SelectListItem(control::kPresetList, list->FindItem(-1, "all"));
+    Click(control::kRestorePreset);
+    ASSERT_TRUE(PumpUntil([] { return !PresetRestoreUnderWay(); }, 30000));
+    EXPECT_EQ(g_frames.size(), 1u);
+    const nlohmann::json restored = Desired(*two, "pc-2", 3);
+    ASSERT_TRUE(restored.is_object());
+    EXPECT_EQ(restored["windows"][0]["source"]["number"], 7);
+    EXPECT_EQ(restored["windows"][0]["source"]["address"], "rtsp://10.0.0.7/main");
+    EXPECT_EQ(Desired(*three, "pc-3", 3)["windows"][0]["source"]["number"], 3);
+
+    // Deleting the preset deletes the file beside it.
+    FillPresetList();
+    SelectListItem(control::kPresetList, list->FindItem(-1, "all"));
+    dialogs.Answer(wxID_YES);
+    Click(control::kDeletePreset);
+    EXPECT_FALSE(wxFileExists(WorkFile("Presets/all.preset.wall")));
 }
 
 } // namespace
