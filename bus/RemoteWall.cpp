@@ -175,6 +175,9 @@ RemoteChange RemoteWall::Take(std::string_view topic, std::string_view payload,
         return same ? RemoteChange::None : RemoteChange::Nodes;
     }
     if (parts->leaf == "desired") {
+        // What this console sent comes back: no news, and nothing to read.
+        if (payload == node->desiredText)
+            return RemoteChange::None;
         DesiredWall wall;
         if (!payload.empty()) {
             std::optional<DesiredWall> read = ParseDesiredWall(payload, problem);
@@ -182,14 +185,15 @@ RemoteChange RemoteWall::Take(std::string_view topic, std::string_view payload,
                 return RemoteChange::None;
             wall = std::move(*read);
         }
-        // What this console wrote comes back: only an older one's wall, or
-        // one written before a restart, is news.
+        // Only a wall newer than this console's (one it wrote before a
+        // restart, or another console's) is news.
         if (wall.serial < node->desired.serial || (payload.empty() && node->desired.serial > 0))
             return RemoteChange::None;
-        if (wall.serial == node->desired.serial &&
-            FormatDesiredWall(wall) == FormatDesiredWall(node->desired))
+        std::string text = FormatDesiredWall(wall);
+        if (wall.serial == node->desired.serial && text == node->desiredText)
             return RemoteChange::None;
         node->desired = std::move(wall);
+        node->desiredText = std::move(text);
         return RemoteChange::Desired;
     }
     // A tile.
@@ -231,6 +235,7 @@ void RemoteWall::Wrote(RemoteNode& node, int32_t mode)
     node.desired.console = m_console;
     node.desired.mode = mode;
     ++node.desired.serial;
+    node.desiredText = FormatDesiredWall(node.desired);
 }
 
 bool RemoteWall::SendToMonitor(const std::string& name, int monitor,
@@ -347,7 +352,7 @@ std::string RemoteWall::CredentialsTopic(const std::string& node) const
 std::string RemoteWall::DesiredText(const std::string& node) const
 {
     const RemoteNode* found = Node(node);
-    return FormatDesiredWall(found ? found->desired : DesiredWall{});
+    return found ? found->desiredText : FormatDesiredWall(DesiredWall{});
 }
 
 std::vector<RemoteBox> RemoteWall::Boxes(int32_t layout) const

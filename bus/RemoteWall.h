@@ -53,6 +53,8 @@ struct RemoteNode {
     // What the console wants it to show; its serial is the latest written
     // or read back.
     DesiredWall desired;
+    // `desired` as the console sends it.
+    std::string desiredText = FormatDesiredWall(DesiredWall{});
 
     bool IsNode() const { return announcement.has_value(); }
 };

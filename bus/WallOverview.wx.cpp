@@ -20,6 +20,8 @@ constexpr int kMargin = 6;
 constexpr int kLabelHeight = 18;
 constexpr int kRowMinHeight = 60;
 constexpr int kMonitorGap = 6;
+// The narrowest box that shows its name.
+constexpr int kTextWidthMin = 40;
 
 // As the tile strips colour them: amber for a stalled picture, red for a
 // tile that failed or waits to try again; live is green here, so that a
@@ -173,15 +175,29 @@ class OverviewArea : public wxWindow {
                 dc.DrawRectangle(monitor);
         }
         dc.SetFont(small);
+        const int line = dc.GetCharHeight();
+        const wxPen edge(wxColour(16, 18, 22));
+        const wxPen selected(*wxWHITE, 2);
+        // One brush per colour: a wall of a thousand boxes has a handful.
+        std::map<uint32_t, wxBrush> brushes;
         for (const OverviewBox& box : layout.boxes) {
-            dc.SetBrush(wxBrush(StateColour(box.box)));
-            dc.SetPen(box.selected ? wxPen(*wxWHITE, 2) : wxPen(wxColour(16, 18, 22)));
+            const wxColour colour = StateColour(box.box);
+            auto brush = brushes.find(colour.GetRGB());
+            if (brush == brushes.end())
+                brush = brushes.emplace(colour.GetRGB(), wxBrush(colour)).first;
+            dc.SetBrush(brush->second);
+            dc.SetPen(box.selected ? selected : edge);
             dc.DrawRectangle(box.place);
+            // Words only where they can be read: text is what a paint of
+            // many boxes spends its time on.
+            if (box.place.width < kTextWidthMin || box.place.height < line + 2)
+                continue;
             dc.SetTextForeground(box.box.online ? *wxWHITE : wxColour(190, 190, 190));
-            const wxString text = wxString::FromUTF8(box.box.online ? box.box.state : "offline");
             dc.SetClippingRegion(box.place);
             dc.DrawText(wxString::FromUTF8(box.box.name), box.place.x + 2, box.place.y + 1);
-            dc.DrawText(text, box.place.x + 2, box.place.y + 1 + dc.GetCharHeight());
+            if (box.place.height >= 2 * line + 2)
+                dc.DrawText(wxString::FromUTF8(box.box.online ? box.box.state : "offline"),
+                            box.place.x + 2, box.place.y + 1 + line);
             dc.DestroyClippingRegion();
         }
     }
