@@ -15,6 +15,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "LoopGapMeter.h"
+
 #include "bus/Bus.wx.h"
 #include "bus/RemoteWallControl.wx.h"
 #include "bus/WallOverview.wx.h"
@@ -330,6 +337,73 @@ TEST_F(RemoteWallTest, APresetKeepsTheNodesWallsBesideItAndARestoreSendsEachItsP
     dialogs.Answer(wxID_YES);
     Click(control::kDeletePreset);
     EXPECT_FALSE(wxFileExists(WorkFile("Presets/all.preset.wall")));
+}
+
+// Sixteen wall nodes of four monitors of sixteen windows each, every one of
+// the 1,024 tiles changing state once a second: the overview shows each
+// box's latest state, and the console's event loop never stops for long.
+TEST_F(RemoteWallTest, AWallOfSixteenNodesIsFollowedWithoutStoppingTheLoop)
+{
+    constexpr int kNodes = 16, kMonitors = 4, kCells = 16, kRounds = 8;
+    SelectChoice(control::kSetupLayout, 6); // the 4 x 4 grid
+    ASSERT_EQ(g_panels.size(), size_t(kCells));
+    const std::string program =
+        std::string(std::getenv("PXW_BINARY_DIR") ? std::getenv("PXW_BINARY_DIR")
+                                                  : PXW_TEST_BINARY_DIR) +
+        "/tests/pxw-simulated-wall-node";
+    std::vector<std::unique_ptr<pxwtest::PipedChild>> nodes;
+    for (int n = 1; n <= kNodes; ++n)
+        nodes.push_back(std::make_unique<pxwtest::PipedChild>(
+            std::vector<std::string>{program, std::to_string(broker->Port()), "test",
+                                     "sim-" + std::to_string(n), std::to_string(kMonitors),
+                                     std::to_string(kCells), std::to_string(kRounds)},
+            false, false));
+    RemoteWallControl& wall = *CurrentRemoteWall();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return wall.Wall().OnlineMonitors().size() == size_t(kNodes * kMonitors); }, 20000))
+        << wall.Wall().OnlineMonitors().size() << " monitors";
+    for (int n = 1; n <= kNodes; ++n)
+        for (int m = 1; m <= kMonitors; ++m)
+            ASSERT_TRUE(wall.SendWorkspaceTo("sim-" + std::to_string(n), m));
+    Click(control::kMonitorWall);
+    ASSERT_EQ(WallOverviewBoxes().size(), size_t(kNodes * kMonitors * kCells));
+
+    LoopGapMeter gaps;
+    gaps.Begin();
+    std::set<std::string> seen;
+    const auto allEnded = [&] {
+        return std::none_of(nodes.begin(), nodes.end(), [](auto& node) { return node->Running(); });
+    };
+    const auto allFailed = [] {
+        const std::vector<OverviewBox> boxes = WallOverviewBoxes();
+        return std::all_of(boxes.begin(), boxes.end(),
+                           [](const OverviewBox& box) { return box.box.state == "failed"; });
+    };
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            for (const OverviewBox& box : WallOverviewBoxes())
+                seen.insert(box.box.state);
+            return allEnded();
+        },
+        (kRounds + 20) * 1000));
+    EXPECT_TRUE(PumpUntil(allFailed, 10000)) << "the overview missed the latest states";
+    gaps.Stop();
+    for (auto& node : nodes)
+        EXPECT_FALSE(node->Running());
+    EXPECT_TRUE(seen.count("live") && seen.count("stalled") && seen.count("retrying"))
+        << ::testing::PrintToString(seen);
+    EXPECT_LT(gaps.LongestMs(), 100.0) << "the event loop stopped " << gaps.LongestMs() << " ms, "
+                                       << gaps.LongestEndedAfterS() << " s in";
+    std::printf("a wall of %d tiles: the longest stop of the event loop %.1f ms\n",
+                kNodes * kMonitors * kCells, gaps.LongestMs());
+    // Their last will or goodbye: every node offline, every box greyed.
+    EXPECT_TRUE(PumpUntil(
+        [] {
+            const std::vector<OverviewBox> boxes = WallOverviewBoxes();
+            return std::none_of(boxes.begin(), boxes.end(),
+                                [](const OverviewBox& box) { return box.box.online; });
+        },
+        10000));
 }
 
 } // namespace
