@@ -49,7 +49,9 @@ void StopServingShowRequests()
 
 void BringMainWindowToFront()
 {
-    if (!g_appFrame || g_appFrame->IsBeingDeleted())
+    // A wall node keeps its operator window hidden: its monitors belong to
+    // the wall.
+    if (!g_appFrame || g_appFrame->IsBeingDeleted() || !g_appFrame->IsShown())
         return;
     GtkWindow* window = GTK_WINDOW(g_appFrame->GetHandle());
     // The window manager gives the focus to a request newer than the

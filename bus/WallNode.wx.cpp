@@ -275,15 +275,16 @@ void WallNode::Apply(const DesiredWall& wall, const std::set<int>& changedRows)
 
 void WallNode::TakeCredentials(const std::string& payload, bool retained)
 {
-    if (retained) {
-        // Whoever left them there, they go: a secret is never kept by the
-        // broker for anyone who subscribes later.
-        WriteProgramLog("bus: credentials in a retained message are refused and cleared");
-        m_connection.Send(m_connection.Topics().Credentials(), "", true);
-        return;
-    }
     if (payload.empty())
         return;
+    // Whoever published them, and however: the broker keeps no copy of a
+    // secret for whoever subscribes later (a message published retained
+    // reaches a subscriber already there as a plain one).
+    m_connection.Send(m_connection.Topics().Credentials(), "", true);
+    if (retained) {
+        WriteProgramLog("bus: credentials in a retained message are refused and cleared");
+        return;
+    }
     if (!m_connection.Secure()) {
         WriteProgramLog("bus: credentials are refused: the connection to the broker is not TLS");
         return;

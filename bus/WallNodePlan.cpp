@@ -51,9 +51,11 @@ bool CentreOn(const WallRect& rect, const WallRect& monitor)
            cy < int64_t(monitor.y) + monitor.height;
 }
 
+// The type codes of the program: the type choice's (0, "N/A", is a plain
+// RTSP camera) and the stream URL.
 bool PlayableType(int32_t type)
 {
-    return type > SourceTypeNone && type <= SourceTypeStreamUrl;
+    return type >= SourceTypeNone && type <= SourceTypeStreamUrl;
 }
 
 bool PlainAddress(const std::string& address)

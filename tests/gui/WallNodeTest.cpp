@@ -8,12 +8,15 @@
 #include "BusFixture.h"
 
 #include <wx/choice.h>
+#include <wx/stattext.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "app/ApplicationFrame.wx.h"
 #include "bus/Bus.wx.h"
+#include "wall/WallStartup.wx.h"
+#include "workspace/FullScreen.wx.h"
 #include "playback/tile/SequenceClock.h"
 #include "sources/SourceNames.h"
 
@@ -42,6 +45,23 @@ std::string Window(int x, int y, int w, int h, const std::string& plays, bool fl
     return R"({"x":)" + std::to_string(x) + R"(,"y":)" + std::to_string(y) + R"(,"width":)" +
            std::to_string(w) + R"(,"height":)" + std::to_string(h) + "," + plays +
            R"(,"floating":)" + (floating ? "true" : "false") + R"(,"full_screen":false})";
+}
+
+std::string FullScreen(std::string window)
+{
+    const std::string off = R"("full_screen":false)";
+    return window.replace(window.find(off), off.size(), R"("full_screen":true)");
+}
+
+// What the node's status window says; empty when there is none.
+std::string StatusText()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (window->GetLabel().StartsWith("PXW node ") && window->IsShown())
+            for (wxWindow* child : window->GetChildren())
+                if (auto* text = dynamic_cast<wxStaticText*>(child))
+                    return text->GetLabel().utf8_string();
+    return {};
 }
 
 std::string Wall(int serial, int mode, const std::vector<std::string>& windows)
@@ -100,6 +120,10 @@ TEST_F(WallNodeTest, ShowsTheDesiredWallFromItsRowsAndRefusesWhatItCannotShow)
     ASSERT_TRUE(WaitConnected()) << BusStateText();
     // No operator window, and nothing of its own sources file.
     EXPECT_FALSE(g_appFrame->IsShown());
+    EXPECT_TRUE(
+        PumpUntil([] { return StatusText().find("Bus: connected") != std::string::npos; }, 5000))
+        << StatusText();
+    EXPECT_EQ(StatusText().rfind("Node pc-1 of the wall test\n", 0), 0u) << StatusText();
     EXPECT_EQ(UsedRows(), 0);
     const std::string sourcesFile = ReadFile(WorkFile("sources.pxw"));
     // Its monitors, retained, with its role.
@@ -121,6 +145,9 @@ TEST_F(WallNodeTest, ShowsTheDesiredWallFromItsRowsAndRefusesWhatItCannotShow)
     EXPECT_EQ((*g_sourceTable)[5].address, "/nonexistent/node5.mp4");
     EXPECT_EQ(g_pxwMode, 2);
     EXPECT_EQ(Control<wxChoice>(control::kSetupMode)->GetSelection(), 2);
+    EXPECT_TRUE(PumpUntil(
+        [] { return StatusText().find("\n2 windows on the wall") != std::string::npos; }, 5000))
+        << StatusText();
     IPFrame* floating = nullptr;
     for (IPFrame* frame : g_frames)
         if (frame != kept)
@@ -134,7 +161,7 @@ TEST_F(WallNodeTest, ShowsTheDesiredWallFromItsRowsAndRefusesWhatItCannotShow)
     PublishRetained(
         "desired",
         Wall(2, 2,
-             {Window(0, 0, 1024, 768, "\"source\":" + Row(7)),
+             {FullScreen(Window(0, 0, 1024, 768, "\"source\":" + Row(7))),
               Window(1024, 384, 512, 384,
                      R"("source":null,"sequence":{"name":"Gates","steps":[{"source":)" + Row(3) +
                          R"(,"seconds":10},{"source":)" + Row(5) + R"(,"seconds":10}]})")}));
@@ -142,6 +169,7 @@ TEST_F(WallNodeTest, ShowsTheDesiredWallFromItsRowsAndRefusesWhatItCannotShow)
         << ProgramLog();
     EXPECT_EQ(FrameAt(left), kept);
     EXPECT_EQ(kept->m_panel->m_sourceIndex, 7);
+    EXPECT_TRUE(IsFullScreen(*kept));
     EXPECT_EQ(FrameAt(rightTop), nullptr);
     ASSERT_NE(FrameAt(rightLow)->m_panel->Sequence(), nullptr);
     EXPECT_EQ(FrameAt(rightLow)->m_panel->Sequence()->name, "Gates");
@@ -226,6 +254,12 @@ TEST_F(ConsoleRoleTest, AConsoleAnnouncesItselfAndTakesNoRowsNorDesiredWalls)
     EXPECT_TRUE(g_appFrame->IsShown());
     EXPECT_TRUE(WaitLine(*monitors,
                          Topic("monitors") + R"( \{"arrangement":4,.*"role":"console"\})", 5000));
+    // Another arrangement is announced again.
+    ApplyStoredArrangement(Arrangement1x1, 800, 600);
+    EXPECT_TRUE(WaitLine(*monitors,
+                         Topic("monitors") + R"( \{"arrangement":0,"monitors":\[\{"height":600,)"
+                                             R"("width":800,"x":0,"y":0\}\],"role":"console"\})",
+                         5000));
     const int id = nextId;
     EXPECT_EQ(Ask(R"({"do":"play","source":9,"panel":1,"row":)" + Row(9) + "}"),
               "{\"id\":" + std::to_string(id) +

@@ -57,7 +57,7 @@ CONF
       (bash -euo pipefail -c "$certificates") >"$dir/openssl.log" 2>&1 ||
         { cat "$dir/openssl.log" >&2; exit 1; }
       rm -f "$dir/passwd"
-      for who in pxw-console alarm-panel bms; do
+      for who in pxw-console alarm-panel bms pxw-node-2; do
         flags=-b; [ -e "$dir/passwd" ] || flags="-c -b"
         # shellcheck disable=SC2086
         mosquitto_passwd $flags "$dir/passwd" "$who" "$who-password"

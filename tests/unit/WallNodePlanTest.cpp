@@ -136,7 +136,8 @@ TEST(WallNodePlan, AWallTheNodeCannotShowIsRefused)
     wall.windows.pop_back();
     wall.windows[1].source->type = 99;
     EXPECT_EQ(CheckDesiredWall(wall, monitors), "window 2: source 2 is of no known type");
-    wall.windows[1].source->type = 18;
+    wall.windows[1].source->type = 0; // a plain RTSP camera
+    EXPECT_EQ(CheckDesiredWall(wall, monitors), "");
     wall.windows[1].source->address = "rtsp://x/\x1b[2J";
     EXPECT_EQ(CheckDesiredWall(wall, monitors),
               "window 2: the address of source 2 holds control characters");
