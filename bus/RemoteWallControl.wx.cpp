@@ -22,6 +22,7 @@
 #include "workspace/DragDrop.wx.h"
 #include "workspace/LayoutTable.h"
 #include "workspace/LayoutWindows.wx.h"
+#include "workspace/WallActions.h"
 
 namespace {
 
@@ -90,6 +91,13 @@ std::optional<DesiredSource> DesiredSourceOf(int number)
     source.address = InlineCredentials(row).address.substr(0, kDesiredAddressMax);
     source.name = SourceName(number).substr(0, kDesiredNameMax);
     return source;
+}
+
+void OperatorActedOnNode(const std::string& action)
+{
+    // A place on none of this PC's monitors.
+    const WallArea elsewhere{-1000000, -1000000, 1, 1};
+    OperatorActedOnWall(action, &elsewhere);
 }
 
 RemoteWallControl* CurrentRemoteWall()
@@ -190,6 +198,7 @@ bool RemoteWallControl::SendWorkspace(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_listed.size()))
         return false;
+    OperatorActedOnNode("Send to wall");
     return SendWorkspaceTo(m_listed[static_cast<size_t>(index)].node,
                            m_listed[static_cast<size_t>(index)].monitor);
 }

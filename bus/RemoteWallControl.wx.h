@@ -94,6 +94,11 @@ class RemoteWallControl {
     std::vector<Reader> m_credentialReaders;
 };
 
+// Tells the wall's listeners that the operator acted on a node's wall: a
+// tour gives way, as on this PC's own monitors, and no alarm of this PC's
+// monitors ends.
+void OperatorActedOnNode(const std::string& action);
+
 // The control of the running bus; null while the bus is off.
 RemoteWallControl* CurrentRemoteWall();
 void SetCurrentRemoteWall(RemoteWallControl* control);

@@ -313,6 +313,7 @@ bool OverviewAct(const std::string& node, size_t window, OverviewAction action, 
 {
     if (!g_followed)
         return false;
+    OperatorActedOnNode("the wall overview");
     if (action == OverviewAction::Source) {
         const std::optional<DesiredSource> row = DesiredSourceOf(source);
         if (!row)

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "LoopGapMeter.h"
@@ -28,6 +29,7 @@
 #include "playback/panel/IPPanel.wx.h"
 #include "presets/PresetList.wx.h"
 #include "presets/PresetRestore.wx.h"
+#include "sequences/TourPlayer.wx.h"
 #include "sources/SecretStore.h"
 #include "support/TempDir.h"
 
@@ -172,9 +174,18 @@ TEST_F(RemoteWallTest, TheOverviewFollowsTheTilesAndActsThroughTheDesiredWall)
     auto desired = Watch({NodeTopic("pc-3", "desired")});
     AnnounceNode("pc-3");
     ASSERT_TRUE(PumpUntil([&] { return MonitorChoice().size() == 4; }, 10000));
+    // A tour of presets gives way to the operator's Send to wall on a node,
+    // as on the console's own monitors.
+    pxwtest::WriteWholeFile(WorkFile("Presets/p.preset"),
+                            "2 0 0 0 0 0 0 0 0 0\n1 3 0 0 512 384 0 0 0 0\n");
+    std::filesystem::create_directories(WorkFile("Tours"));
+    pxwtest::WriteWholeFile(WorkFile("Tours/t.tour"), "p 60\n");
+    ASSERT_EQ(StartTour("t", "the test"), "");
+    ASSERT_TRUE(TourRunning());
     SelectChoice(control::kSetupMonitor, 2);
     Click(control::kSetupAdd);
     ASSERT_TRUE(Desired(*desired, "pc-3", 1).is_object());
+    EXPECT_FALSE(TourRunning());
 
     Click(control::kMonitorWall);
     ASSERT_NE(WallOverviewArea(), nullptr);
