@@ -77,6 +77,7 @@ wxBEGIN_EVENT_TABLE(ApplicationFrame, wxFrame)
     EVT_BUTTON(XRCID(control::kTourStop), ApplicationFrame::OnTourStop)
     // message bus
     EVT_BUTTON(XRCID(control::kMonitorBus), ApplicationFrame::OnMonitorBus)
+    EVT_BUTTON(XRCID(control::kMonitorWall), ApplicationFrame::OnMonitorWall)
     EVT_BUTTON(XRCID(control::kBusApply), ApplicationFrame::OnBusApply)
     EVT_BUTTON(XRCID(control::kBusDone), ApplicationFrame::OnBusDone)
     EVT_BUTTON(XRCID(control::kBusCaBrowse), ApplicationFrame::OnBusCaBrowse)

@@ -62,6 +62,7 @@ class ApplicationFrame : public wxFrame {
 
     // Message bus page: bus/BusPage.wx.cpp
     void OnMonitorBus(wxCommandEvent& event);
+    void OnMonitorWall(wxCommandEvent& event);
     void OnBusApply(wxCommandEvent& event);
     void OnBusDone(wxCommandEvent& event);
     void OnBusCaBrowse(wxCommandEvent& event);

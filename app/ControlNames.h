@@ -71,6 +71,7 @@ constexpr const char kTourStop[] = "ID_TOUR_STOP";
 constexpr const char kTourState[] = "ID_TOUR_STATE";
 constexpr const char kBusState[] = "ID_BUS_STATE";
 constexpr const char kMonitorBus[] = "ID_MONITOR_BUS";
+constexpr const char kMonitorWall[] = "ID_MONITOR_WALL";
 constexpr const char kBusBroker[] = "ID_BUS_BROKER";
 constexpr const char kBusWall[] = "ID_BUS_WALL";
 constexpr const char kBusNode[] = "ID_BUS_NODE";
@@ -100,6 +101,7 @@ constexpr const char* kAll[] = {
     kBusBroker,      kBusWall,       kBusNode,       kBusUser,
     kBusPassword,    kBusTls,        kBusCa,         kBusCaBrowse,
     kBusApply,       kBusDone,       kBusMessage,    kBusRole,
+    kMonitorWall,
 };
 
 // The names of the sequences page and of the preset page's tours, for the

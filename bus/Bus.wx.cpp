@@ -13,7 +13,9 @@
 #include "bus/BusCommands.wx.h"
 #include "bus/BusConnection.wx.h"
 #include "bus/BusPublisher.wx.h"
+#include "bus/RemoteWallControl.wx.h"
 #include "bus/WallNode.wx.h"
+#include "bus/WallOverview.wx.h"
 
 namespace {
 
@@ -25,9 +27,14 @@ struct RunningBus {
     std::unique_ptr<BusAlarms> alarms;
     std::unique_ptr<BusPublisher> publisher;
     std::unique_ptr<WallNode> node;
+    // The wall's nodes, for a console only.
+    std::unique_ptr<RemoteWallControl> remoteWall;
 
     ~RunningBus()
     {
+        SetCurrentRemoteWall(nullptr);
+        WallOverviewFollows(nullptr);
+        remoteWall.reset();
         publisher.reset();
         node.reset();
         alarms.reset();
@@ -54,6 +61,8 @@ std::string Describe(const BusCommand& command)
     else if (command.target.monitor > 0)
         text += " on monitor " + std::to_string(command.target.monitor) +
                 (command.target.cell > 0 ? " cell " + std::to_string(command.target.cell) : "");
+    if (!command.target.node.empty())
+        text += " of " + command.target.node;
     if (!command.name.empty())
         text += " " + LogField(JsonString(command.name));
     if (!command.from.empty())
@@ -116,6 +125,17 @@ void StartBus(const BusSettings& given)
     events.connected = [] {
         if (g_bus && g_bus->publisher)
             g_bus->publisher->Republish();
+        if (g_bus && g_bus->remoteWall)
+            g_bus->remoteWall->Reconnected();
+    };
+    // The wall's other PCs, for a console; the control is made with the
+    // connection it sends on, so the subscriptions come from a model of the
+    // same names.
+    if (settings.role == WallRole::Console)
+        events.wallTopics = RemoteWall(settings.wall, settings.node).Subscriptions();
+    events.wallMessages = [](std::vector<std::pair<std::string, std::string>> messages) {
+        if (g_bus && g_bus->remoteWall)
+            g_bus->remoteWall->Take(std::move(messages));
     };
     events.command = &Carry;
     events.stateChanged = [] {
@@ -132,6 +152,12 @@ void StartBus(const BusSettings& given)
         if (g_bus && g_bus->publisher)
             g_bus->publisher->SweepSoon();
     });
+    if (settings.role == WallRole::Console) {
+        bus->remoteWall =
+            std::make_unique<RemoteWallControl>(*bus->connection, settings.wall, settings.node);
+        SetCurrentRemoteWall(bus->remoteWall.get());
+        WallOverviewFollows(bus->remoteWall.get());
+    }
     g_bus = std::move(bus);
     ShowState(g_bus->connection->StateText());
     if (!g_bus->connection->Start())

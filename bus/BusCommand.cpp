@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "bus/BusNames.h"
 #include "sources/SourceTable.h"
 #include "wall/MonitorArrangement.h"
 #include "workspace/LayoutTable.h"
@@ -159,6 +160,15 @@ std::optional<DesiredSource> ReadRow(const json& object, Fields& fields, int sou
     return read;
 }
 
+// The "node" a command's monitor belongs to; empty for the console's own.
+std::string ReadNode(Fields& fields)
+{
+    std::string node = fields.Text("node", kBusNameMax, false);
+    if (fields.Ok() && fields.Has("node") && !IsBusName(node))
+        fields.Fail("\"node\" must be a node name (letters, digits, '-', '_', '.')");
+    return node;
+}
+
 BusTarget ReadTarget(Fields& fields)
 {
     BusTarget target;
@@ -173,11 +183,14 @@ BusTarget ReadTarget(Fields& fields)
         return target;
     }
     if (panel) {
+        if (fields.Has("node"))
+            fields.Fail("a node's tile is a \"monitor\" and \"cell\", not a \"panel\"");
         target.panel = fields.Integer("panel", 1, kMaxLayoutPanels, true);
         return target;
     }
     target.monitor = fields.Integer("monitor", 1, kMaxMonitors, true);
     target.cell = fields.Integer("cell", 1, kMaxLayoutPanels, true);
+    target.node = ReadNode(fields);
     return target;
 }
 
@@ -207,13 +220,14 @@ void ReadFields(BusCommandKind kind, const json& object, Fields& fields, BusComm
     // expects the wall to be in ("mode").
     switch (kind) {
     case BusCommandKind::Play:
-        fields.OnlyKnown({"do", "id", "from", "mode", "source", "panel", "monitor", "cell", "row"});
+        fields.OnlyKnown(
+            {"do", "id", "from", "mode", "source", "panel", "monitor", "cell", "row", "node"});
         command.source = fields.Integer("source", 0, kSourceCount - 1, true);
         command.target = ReadTarget(fields);
         command.row = ReadRow(object, fields, command.source);
         break;
     case BusCommandKind::Stop:
-        fields.OnlyKnown({"do", "id", "from", "mode", "panel", "monitor", "cell"});
+        fields.OnlyKnown({"do", "id", "from", "mode", "panel", "monitor", "cell", "node"});
         command.target = ReadTarget(fields);
         break;
     case BusCommandKind::Preset:
@@ -222,7 +236,7 @@ void ReadFields(BusCommandKind kind, const json& object, Fields& fields, BusComm
         command.name = fields.Text("name", kBusNameTextMax, true);
         break;
     case BusCommandKind::Sequence:
-        fields.OnlyKnown({"do", "id", "from", "mode", "name", "panel", "monitor", "cell"});
+        fields.OnlyKnown({"do", "id", "from", "mode", "name", "panel", "monitor", "cell", "node"});
         command.name = fields.Text("name", kBusNameTextMax, true);
         command.target = ReadTarget(fields);
         break;
@@ -231,10 +245,12 @@ void ReadFields(BusCommandKind kind, const json& object, Fields& fields, BusComm
         fields.OnlyKnown({"do", "id", "from", "mode"});
         break;
     case BusCommandKind::Alarm:
-        fields.OnlyKnown({"do", "id", "from", "mode", "source", "monitor", "seconds", "row"});
+        fields.OnlyKnown(
+            {"do", "id", "from", "mode", "source", "monitor", "seconds", "row", "node"});
         command.source = fields.Integer("source", 0, kSourceCount - 1, true);
         command.row = ReadRow(object, fields, command.source);
         command.target.monitor = fields.Integer("monitor", 1, kMaxMonitors, true);
+        command.target.node = ReadNode(fields);
         command.seconds =
             fields.Integer("seconds", 1, kAlarmSecondsMax, false, kAlarmSecondsDefault);
         break;

@@ -34,6 +34,9 @@ struct BusTarget {
     int panel = 0;
     int monitor = 0;
     int cell = 0;
+    // A wall node of the console's wall ("node"): the monitor and cell are
+    // the node's; empty for the console's own.
+    std::string node;
 
     bool IsPanel() const { return panel > 0; }
 };

@@ -6,6 +6,8 @@
 #include "app/Globals.wx.h"
 #include "bus/BusAlarms.wx.h"
 #include "bus/BusPresets.h"
+#include "bus/RemoteCommands.wx.h"
+#include "bus/RemoteWallControl.wx.h"
 #include "bus/WallCells.h"
 #include "playback/panel/IPPanel.wx.h"
 #include "presets/PresetFile.h"
@@ -215,6 +217,9 @@ std::string DoClearWall(const BusCommand&, BusCommandContext& context)
 {
     context.alarms.Clear(0, "the wall was cleared from the bus");
     CloseAllLayoutWindows();
+    // The wall's nodes too, as Clear wall does.
+    if (RemoteWallControl* remote = CurrentRemoteWall())
+        remote->ClearAll();
     return {};
 }
 
@@ -284,6 +289,8 @@ std::string RunBusCommand(const BusCommand& command, BusCommandContext& context)
 {
     if (command.mode && *command.mode != g_pxwMode)
         return "the wall is in PXW mode " + Number(g_pxwMode);
+    if (!command.target.node.empty())
+        return RunRemoteCommand(command);
     switch (command.kind) {
     case BusCommandKind::Play:
         return DoPlay(command, context);

@@ -2,8 +2,6 @@
 
 #include <wx/app.h>
 
-#include <mutex>
-
 #include "base/EventLog.h"
 #include "base/LogText.h"
 #include "sources/SecretStore.h"
@@ -13,6 +11,9 @@ namespace {
 // What the close of the program waits at most for the broker to take the
 // goodbye and for the client's thread to end.
 constexpr std::chrono::milliseconds kStopPatience{300};
+// The most topics of the wall waiting for the user interface: far more than
+// a wall of 64 nodes has, so only a publisher inventing topics loses any.
+constexpr size_t kWallInboxMax = 20000;
 
 std::string WholeSeconds(std::chrono::milliseconds span)
 {
@@ -81,6 +82,8 @@ BusConnection::BusConnection(const BusSettings& settings, const BrokerAddress& b
     options.willPayload = "offline";
     options.subscriptions = {m_topics.Command()};
     for (const std::string& topic : m_events.topics)
+        options.subscriptions.push_back(topic);
+    for (const std::string& topic : m_events.wallTopics)
         options.subscriptions.push_back(topic);
 
     MqttClient::Handlers handlers;
@@ -158,6 +161,8 @@ void BusConnection::OnMessage(const std::string& topic, std::string_view payload
                     });
                 return;
             }
+        if (m_events.wallMessages)
+            KeepWallMessage(topic, payload);
         return;
     }
     const auto now = std::chrono::steady_clock::now();
@@ -174,6 +179,48 @@ void BusConnection::OnMessage(const std::string& topic, std::string_view payload
         if (connection.m_events.command)
             connection.m_events.command(command);
     });
+}
+
+void BusConnection::KeepWallMessage(const std::string& topic, std::string_view payload)
+{
+    std::lock_guard<std::mutex> lock(m_wallMutex);
+    auto found = m_wallInbox.find(topic);
+    if (found != m_wallInbox.end()) {
+        found->second.assign(payload.data(), payload.size());
+    } else if (m_wallInbox.size() < kWallInboxMax) {
+        m_wallInbox.emplace(topic, std::string(payload));
+        m_wallOrder.push_back(topic);
+    } else {
+        ++m_wallDropped;
+    }
+    if (m_wallPosted)
+        return;
+    m_wallPosted = true;
+    m_link->Post([](BusConnection& connection) { connection.HandOverWallMessages(); });
+}
+
+void BusConnection::HandOverWallMessages()
+{
+    std::vector<std::pair<std::string, std::string>> batch;
+    size_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_wallMutex);
+        batch.reserve(m_wallOrder.size());
+        for (std::string& topic : m_wallOrder) {
+            auto found = m_wallInbox.find(topic);
+            batch.emplace_back(std::move(topic), std::move(found->second));
+        }
+        m_wallOrder.clear();
+        m_wallInbox.clear();
+        m_wallPosted = false;
+        dropped = m_wallDropped;
+        m_wallDropped = 0;
+    }
+    if (dropped > 0)
+        WriteProgramLog("bus: " + std::to_string(dropped) +
+                        " messages of the wall's topics left unread: more topics than a wall has");
+    if (m_events.wallMessages)
+        m_events.wallMessages(std::move(batch));
 }
 
 void BusConnection::OnConnected()

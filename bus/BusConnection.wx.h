@@ -10,7 +10,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bus/BusCommand.h"
@@ -36,6 +38,12 @@ class BusConnection {
         std::vector<std::string> topics;
         std::function<void(const std::string& topic, const std::string& payload, bool retained)>
             message;
+        // Topic filters of the wall's other PCs taken besides the commands,
+        // and their messages: the latest of each topic since the last
+        // call, in one go, so that a wall of many tiles costs the event loop
+        // one turn per batch rather than one per message.
+        std::vector<std::string> wallTopics;
+        std::function<void(std::vector<std::pair<std::string, std::string>>)> wallMessages;
     };
 
     // `settings` normalised and checked.
@@ -71,6 +79,10 @@ class BusConnection {
     void OnConnected();
     void OnLost(const std::string& why, std::chrono::milliseconds again);
     void SetState(std::string state);
+    // On the client's thread: keeps a message of the wall's topics for the
+    // next batch.
+    void KeepWallMessage(const std::string& topic, std::string_view payload);
+    void HandOverWallMessages();
 
     const BusTopics m_topics;
     const std::string m_brokerText;
@@ -87,6 +99,14 @@ class BusConnection {
     // The client's thread only.
     CommandIntake m_intake;
     RefusalLog m_refusals;
+
+    // The wall's messages not handed over yet, latest per topic; between
+    // the client's thread and the user interface's.
+    std::mutex m_wallMutex;
+    std::map<std::string, std::string> m_wallInbox;
+    std::vector<std::string> m_wallOrder;
+    bool m_wallPosted = false;
+    size_t m_wallDropped = 0;
 };
 
 // The password kept for the bus, read on the calling thread (the client's:

@@ -14,6 +14,7 @@
 #include "presets/PresetList.wx.h"
 #include "presets/PresetPageSupport.wx.h"
 #include "presets/PresetSequences.h"
+#include "presets/PresetWall.h"
 #include "workspace/IPFrame.wx.h"
 
 namespace {
@@ -92,6 +93,10 @@ void ApplicationFrame::OnAddPreset(wxCommandEvent&)
     // file beside it that was left over from a preset of the same name
     // deleted by hand goes.
     std::string error = SavePresetSequences(path, WallSequences());
+    if (error.empty()) {
+        const PresetWallKeeper& keeper = CurrentPresetWallKeeper();
+        error = SavePresetWall(path, keeper.save ? keeper.save() : std::nullopt);
+    }
     if (error.empty())
         error = WritePresetFile(path, FormatPreset(g_pxwMode, WallWindows()));
     if (!error.empty()) {
@@ -114,6 +119,7 @@ void ApplicationFrame::OnDeletePreset(wxCommandEvent&)
                           wxYES_NO | wxICON_QUESTION) == wxID_YES) {
         std::remove(path.c_str()); // a preset that is already gone needs no message
         RemovePresetSequences(path);
+        RemovePresetWall(path);
     }
     FillPresetList();
 }

@@ -29,6 +29,7 @@
 #include "presets/PresetPageSupport.wx.h"
 #include "presets/PresetRestoreSteps.h"
 #include "presets/PresetSequences.h"
+#include "presets/PresetWall.h"
 #include "sequences/SequenceFile.h"
 #include "workspace/IPFrame.wx.h"
 #include "workspace/LayoutWindows.wx.h"
@@ -104,8 +105,19 @@ class PresetRestore {
   public:
     PresetRestore(std::unique_ptr<PresetReader> reader, const std::string& path,
                   PresetRestoreRequest request)
-        : request(std::move(request)), m_steps(std::move(reader), g_pxwMode), m_sequences(path)
+        : request(std::move(request)), m_steps(std::move(reader), g_pxwMode), m_sequences(path),
+          m_otherPcs(LoadPresetWall(path))
     {
+    }
+
+    // The windows of the wall's other PCs go to their keeper once the
+    // preset is known to fit the mode, whether or not it holds windows of
+    // this PC.
+    void RestoreOtherPcs()
+    {
+        const PresetWallKeeper& keeper = CurrentPresetWallKeeper();
+        if (keeper.restore)
+            keeper.restore(m_otherPcs);
     }
     ~PresetRestore()
     {
@@ -186,6 +198,7 @@ class PresetRestore {
 
     PresetRestoreSteps m_steps;
     StoredSequences m_sequences;
+    std::optional<std::string> m_otherPcs;
     std::vector<wxWeakRef<IPFrame>> m_opened;
     guint m_turn = 0;
 };
@@ -249,6 +262,8 @@ void RunRestoreTurn()
             if (!g_restore)
                 return;
         }
+        if (!mismatch)
+            g_restore->RestoreOtherPcs();
         // A preset without a window record before a mismatch leaves the wall.
         if (!g_restore->OpenedAny()) {
             FinishRestore(mismatch ? PresetRestoreOutcome::ModeMismatch

@@ -39,6 +39,17 @@ void ApplyStartupArrangement(std::optional<int32_t> arrangement, std::optional<i
     ApplyStoredArrangement(*arrangement, *width, *height);
 }
 
+namespace {
+
+std::function<std::vector<std::string>()> g_monitorChoiceExtras;
+
+} // namespace
+
+void SetMonitorChoiceExtras(std::function<std::vector<std::string>()> extras)
+{
+    g_monitorChoiceExtras = std::move(extras);
+}
+
 void FillMonitorChoice()
 {
     auto* choice = FindControl<wxChoice>(control::kSetupMonitor);
@@ -47,6 +58,9 @@ void FillMonitorChoice()
     choice->Clear();
     for (int32_t monitor = 1; monitor <= g_monitorCount; ++monitor)
         choice->Append(wxString::Format("%d", monitor));
+    if (g_monitorChoiceExtras)
+        for (const std::string& entry : g_monitorChoiceExtras())
+            choice->Append(wxString::FromUTF8(entry));
     if (!choice->IsEmpty())
         choice->SetSelection(0);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 // Start-up steps of the wall, called by the shell: the stored arrangement and
 // resolution applied, then the monitor choice refilled.
@@ -12,6 +15,10 @@ void ApplyStoredArrangement(int32_t arrangement, int32_t width, int32_t height);
 void ApplyStartupArrangement(std::optional<int32_t> arrangement, std::optional<int32_t> width,
                              std::optional<int32_t> height);
 void FillMonitorChoice();
+// Entries the monitor choice lists after this PC's own monitors (the
+// monitors of other PCs of the wall), asked at every fill; an empty
+// function for none.
+void SetMonitorChoiceExtras(std::function<std::vector<std::string>()> extras);
 // The arrangement state the shell writes at close.
 int32_t CurrentArrangement();
 int32_t CurrentMonitorWidth();

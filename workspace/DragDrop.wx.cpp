@@ -17,6 +17,8 @@ namespace {
 // A drop starts the demo at this period; Play starts it at 33 ms.
 constexpr int kDroppedDemoPeriodMs = 100;
 
+std::function<bool(const wxPoint&, int)> g_dropElsewhere;
+
 void CopyMainWindowCursor(wxWindow& window)
 {
     if (g_appFrame)
@@ -69,8 +71,16 @@ void OnInputListLeftUp(wxMouseEvent& event)
     if (!g_dragActive)
         return;
     IPPanel* panel = PanelUnderPointer();
-    if (!panel)
-        return; // ended by the idle check
+    if (!panel) {
+        if (g_dropElsewhere && g_dragSequence.empty() && g_dragSource != -1 &&
+            IsUsedSource(g_sourceTable, g_dragSource) &&
+            g_dropElsewhere(wxGetMousePosition(), g_dragSource)) {
+            g_dragActive = 0;
+            if (g_appFrame)
+                g_appFrame->SetCursor(*wxSTANDARD_CURSOR);
+        }
+        return; // else ended by the idle check
+    }
     wxMouseEvent release(wxEVT_LEFT_UP);
     release.SetEventObject(panel);
     release.SetId(panel->GetId());
@@ -79,6 +89,11 @@ void OnInputListLeftUp(wxMouseEvent& event)
 }
 
 } // namespace
+
+void SetDropElsewhere(std::function<bool(const wxPoint&, int)> drop)
+{
+    g_dropElsewhere = std::move(drop);
+}
 
 void ApplicationFrame::OnInputListBeginDrag(wxListEvent& event)
 {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include <wx/gdicmn.h>
 
 class IPPanel;
 class wxMouseEvent;
@@ -27,3 +30,9 @@ void InstallDragRelease();
 // brings it back, and the panel shows the main window's cursor.
 // The application sets it as every panel's mouse handler at start-up.
 void HandlePanelMouse(IPPanel& panel, wxMouseEvent& event);
+
+// Where a source dragged from the input list and released over no panel
+// may still land (a box of the wall overview): called with the pointer's
+// place on the screen and the source; true when it took the drop. An empty
+// function for none.
+void SetDropElsewhere(std::function<bool(const wxPoint& screen, int source)> drop);

@@ -15,12 +15,18 @@
 namespace {
 
 std::function<void()> g_stopWallFilling;
+RemoteWallActions g_remoteWall;
 
 } // namespace
 
 void SetWallFillingStop(std::function<void()> stop)
 {
     g_stopWallFilling = std::move(stop);
+}
+
+void SetRemoteWallActions(RemoteWallActions actions)
+{
+    g_remoteWall = std::move(actions);
 }
 
 void CloseAllLayoutWindows()
@@ -39,6 +45,11 @@ void ApplicationFrame::OnSetupAdd(wxCommandEvent&)
     // selected (no arrangement yet) nothing is placed.
     auto* monitorChoice = FindControl<wxChoice>(control::kSetupMonitor);
     const int monitor = monitorChoice ? monitorChoice->GetSelection() : wxNOT_FOUND;
+    if (monitor >= g_monitorCount && g_remoteWall.send) {
+        // A monitor of another PC of the wall.
+        g_remoteWall.send(monitor - g_monitorCount);
+        return;
+    }
     if (monitor < 0 || monitor >= g_monitorCount || monitor >= kMaxMonitors)
         return;
     const MonitorRect area = g_monitorRects[monitor];
@@ -64,6 +75,8 @@ void ApplicationFrame::OnSetupClear(wxCommandEvent&)
 {
     OperatorActedOnWall("Clear");
     CloseAllLayoutWindows();
+    if (g_remoteWall.clear)
+        g_remoteWall.clear();
 }
 
 void PlayAsOn(IPPanel& panel, const IPPanel& model)

@@ -18,3 +18,13 @@ void SetWallFillingStop(std::function<void()> stop);
 // Plays in `panel` what `model` plays: its source, or its sequence from the
 // step it shows.
 void PlayAsOn(IPPanel& panel, const IPPanel& model);
+
+// Send to wall and Clear wall for the monitors of other PCs of the wall,
+// which the monitor choice lists after this PC's own: `send` gets the
+// entry's place among them (0 for the first); `clear` runs with every
+// Clear wall. Empty functions for none.
+struct RemoteWallActions {
+    std::function<void(int)> send;
+    std::function<void()> clear;
+};
+void SetRemoteWallActions(RemoteWallActions actions);

@@ -176,6 +176,45 @@ TEST(BusCommand, APlayOrAnAlarmMayBringItsSourcesRowAsADesiredWallWritesIt)
     }
 }
 
+TEST(BusCommand, AWallTileOrAnAlarmMayNameTheNodeItIsOn)
+{
+    const struct {
+        const char* payload;
+        const char* node;
+    } good[] = {
+        {R"({"do":"play","source":0,"node":"pc-2","monitor":1,"cell":1})", "pc-2"},
+        {R"({"do":"stop","node":"pc_3.lan","monitor":4,"cell":16})", "pc_3.lan"},
+        {R"({"do":"sequence","name":"Gates","node":"n1","monitor":2,"cell":3})", "n1"},
+        {R"({"do":"alarm","source":7,"node":"pc-2","monitor":2,"seconds":9})", "pc-2"},
+        {R"({"do":"play","source":0,"monitor":1,"cell":1})", ""},
+    };
+    for (const auto& c : good) {
+        SCOPED_TRACE(c.payload);
+        const BusCommandRead read = ReadBusCommand(c.payload);
+        ASSERT_TRUE(read.command) << read.error;
+        EXPECT_EQ(read.command->target.node, c.node);
+    }
+    const struct {
+        const char* payload;
+        const char* error;
+    } bad[] = {
+        {R"({"do":"play","source":0,"node":"pc-2","panel":1})",
+         R"(a node's tile is a "monitor" and "cell", not a "panel")"},
+        {R"({"do":"play","source":0,"node":"pc/2","monitor":1,"cell":1})",
+         R"("node" must be a node name (letters, digits, '-', '_', '.'))"},
+        {R"({"do":"play","source":0,"node":"","monitor":1,"cell":1})",
+         R"("node" must be a node name (letters, digits, '-', '_', '.'))"},
+        {R"({"do":"stop","node":7,"monitor":1,"cell":1})", R"("node" must be text)"},
+        {R"({"do":"preset","name":"Night","node":"pc-2"})", R"(unknown field "node")"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.payload);
+        const BusCommandRead read = ReadBusCommand(c.payload);
+        EXPECT_FALSE(read.command);
+        EXPECT_EQ(read.error, c.error);
+    }
+}
+
 TEST(BusCommand, RepliesAreJsonThatEchoesTheId)
 {
     EXPECT_EQ(BusReply("7", ""), R"({"id":7,"ok":true})");
