@@ -5,7 +5,9 @@
 # monitor (screenshot of its display); a preset whose file beside it holds
 # both nodes' walls, restored on the console, shows the camera on the
 # console's own monitor and on both nodes; a node killed with SIGKILL and
-# started again shows its windows again by itself.
+# started again shows its windows again by itself; the broker killed while
+# all three play: every wall plays on, and once it is back the console takes
+# commands for the nodes again and they follow.
 source "$(dirname "$0")/e2e-lib.sh"
 
 broker_script="$E2E_SOURCE_DIR/tests/support/start-broker.sh"
@@ -23,9 +25,14 @@ wait_line() { # FILE PATTERN SECONDS
 }
 
 BROKER_PORT=$(free_port)
-"$broker_script" "$E2E_TMP/broker" "$BROKER_PORT" plain >"$E2E_TMP/broker.log" 2>&1 &
-E2E_PIDS+=("$!")
-wait_line "$E2E_TMP/broker.log" " running" 10 || e2e_fail "the broker did not start: $(cat "$E2E_TMP/broker.log")"
+start_broker() {
+  : >"$E2E_TMP/broker.log"
+  "$broker_script" "$E2E_TMP/broker" "$BROKER_PORT" plain >>"$E2E_TMP/broker.log" 2>&1 &
+  BROKER_PID=$!
+  E2E_PIDS+=("$BROKER_PID")
+  wait_line "$E2E_TMP/broker.log" " running" 10 || e2e_fail "the broker did not start: $(cat "$E2E_TMP/broker.log")"
+}
+start_broker
 
 e2e_start_rtsp_camera 0xff00ff00
 camera="127.0.0.1:$RTSP_PORT"
@@ -138,4 +145,37 @@ start_node pc-2 "$display_a"
 wait_windows "$display_a" 1 30 || e2e_fail "pc-2 did not show its windows again"
 colour_on "$display_a" 512 384 green
 echo "pc-2 killed and started again shows its window again"
+
+# ---- the broker killed while the wall plays ---------------------------------------
+connections() { grep -c "bus: connected to" "$1"; }
+before_c=$(connections "$E2E_TMP/app.log")
+before_b=$(connections "$E2E_TMP/pc-3.log")
+kill -9 "$BROKER_PID"
+wait "$BROKER_PID" 2>/dev/null || true
+wait_line "$E2E_TMP/app.log" "bus: lost 127.0.0.1:$BROKER_PORT" 30 || e2e_fail "the console did not notice the broker go"
+sleep 2 # what the wall shows while its broker is away
+colour_on "$display_c" 700 50 green
+colour_on "$display_a" 512 384 green
+colour_on "$display_b" 512 384 green
+colour_on "$display_b" 1536 384 green
+start_broker
+for i in $(seq 600); do
+  [ "$(connections "$E2E_TMP/app.log")" -gt "$before_c" ] && [ "$(connections "$E2E_TMP/pc-3.log")" -gt "$before_b" ] && break
+  sleep 0.1
+done
+[ "$i" -lt 600 ] || e2e_fail "the console and pc-3 did not connect to the broker again"
+# Consistent again: a command for a node goes through the console to it.
+for i in $(seq 100); do
+  reply=$(ask '{"do":"stop","node":"pc-3","monitor":2,"cell":1,"id":4}')
+  [ "$reply" = '{"id":4,"ok":true}' ] && break
+  sleep 0.2
+done
+[ "$reply" = '{"id":4,"ok":true}' ] || e2e_fail "the console refused a stop on pc-3 after the broker came back: $reply"
+for i in $(seq 200); do
+  DISPLAY=$display_b e2e_colour_is 1536 384 green || break
+  sleep 0.1
+done
+DISPLAY=$display_b e2e_colour_is 1536 384 green && e2e_fail "pc-3 still plays on its second monitor after the stop"
+colour_on "$display_b" 512 384 green
+echo "broker killed while the wall played: every wall played on, and commands for the nodes went through again once it was back"
 e2e_check_app_log
