@@ -238,6 +238,35 @@ void RemoteWall::Wrote(RemoteNode& node, int32_t mode)
     node.desiredText = FormatDesiredWall(node.desired);
 }
 
+namespace {
+
+// A node takes one row per source number in a wall: the rows of `from`
+// (its source, its sequence's steps) become those of every other window of
+// the same sources, so what was written last wins.
+void TakeRowsOf(const DesiredWindow& from, std::vector<DesiredWindow>& windows)
+{
+    std::vector<const DesiredSource*> rows;
+    if (from.source)
+        rows.push_back(&*from.source);
+    for (const DesiredStep& step : from.steps)
+        rows.push_back(&step.source);
+    const auto take = [&](DesiredSource& source) {
+        for (const DesiredSource* row : rows)
+            if (row->number == source.number)
+                source = *row;
+    };
+    for (DesiredWindow& window : windows) {
+        if (&window == &from)
+            continue;
+        if (window.source)
+            take(*window.source);
+        for (DesiredStep& step : window.steps)
+            take(step.source);
+    }
+}
+
+} // namespace
+
 bool RemoteWall::SendToMonitor(const std::string& name, int monitor,
                                std::vector<DesiredWindow> windows, int32_t mode)
 {
@@ -254,11 +283,14 @@ bool RemoteWall::SendToMonitor(const std::string& name, int monitor,
                                   return MonitorUnder(monitors, LayoutOf(window.rect)) == monitor;
                               }),
                kept.end());
+    const size_t first = kept.size();
     for (DesiredWindow& window : windows) {
         if (kept.size() >= kDesiredWindowsMax)
             break;
         kept.push_back(std::move(window));
     }
+    for (size_t i = first; i < kept.size(); ++i)
+        TakeRowsOf(kept[i], kept);
     Wrote(node, mode);
     return true;
 }
@@ -304,7 +336,9 @@ bool RemoteWall::ChangeWindow(const std::string& name, size_t window,
     auto found = m_nodes.find(name);
     if (found == m_nodes.end() || window >= found->second.desired.windows.size())
         return false;
-    change(found->second.desired.windows[window]);
+    std::vector<DesiredWindow>& windows = found->second.desired.windows;
+    change(windows[window]);
+    TakeRowsOf(windows[window], windows);
     Wrote(found->second, mode);
     return true;
 }
@@ -317,6 +351,8 @@ bool RemoteWall::Replace(const std::string& name, std::vector<DesiredWindow> win
     if (windows.size() > kDesiredWindowsMax)
         windows.resize(kDesiredWindowsMax);
     node->desired.windows = std::move(windows);
+    for (const DesiredWindow& window : node->desired.windows)
+        TakeRowsOf(window, node->desired.windows);
     Wrote(*node, mode);
     return true;
 }

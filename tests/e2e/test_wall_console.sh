@@ -2,7 +2,8 @@
 # A console and two wall nodes, each the real program on a display of its
 # own (the nodes' displays two monitors wide), on one Mosquitto broker. A
 # command to the console that names a node plays the camera on that node's
-# monitor (screenshot of its display); a preset whose file beside it holds
+# monitor (screenshot of its display); so does Send to wall with a node's
+# monitor picked in the console's monitor choice; a preset whose file beside it holds
 # both nodes' walls, restored on the console, shows the camera on the
 # console's own monitor and on both nodes; a node killed with SIGKILL and
 # started again shows its windows again by itself; the broker killed while
@@ -178,4 +179,25 @@ done
 DISPLAY=$display_b e2e_colour_is 1536 384 green && e2e_fail "pc-3 still plays on its second monitor after the stop"
 colour_on "$display_b" 512 384 green
 echo "broker killed while the wall played: every wall played on, and commands for the nodes went through again once it was back"
+
+# ---- Send to wall on a node's monitor, by the pointer -------------------------------
+# The workspace's panel plays the camera; the monitor choice lists the
+# console's two monitors, then pc-2's and pc-3's: the fourth entry is pc-2's
+# second monitor.
+at() { echo $((CX + $1)) $((CY + $2)); }
+read -r lx ly < <(at 70 142)
+read -r wx wy < <(at 567 400)
+e2e_drag "$lx" "$ly" "$wx" "$wy"
+colour_on "$display_c" "$wx" "$wy" green
+e2e_wheel 400 627 3
+e2e_click 530 627
+wait_line "$E2E_TMP/app.log" "bus: Send to wall on pc-2 monitor 2" 10 ||
+  e2e_fail "Send to wall did not go to pc-2's second monitor: $(grep 'Send to wall' "$E2E_TMP/app.log" | tail -3)"
+for i in $(seq 150); do
+  DISPLAY=$display_a e2e_colour_is 1536 384 green && break
+  sleep 0.2
+done
+DISPLAY=$display_a e2e_colour_is 1536 384 green ||
+  e2e_fail "pc-2 does not show the camera on its second monitor: $(tail -5 "$E2E_TMP/pc-2.log")"
+echo "Send to wall with pc-2's second monitor picked shows the camera there"
 e2e_check_app_log

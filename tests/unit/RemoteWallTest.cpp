@@ -8,6 +8,8 @@
 #include <string>
 
 #include "bus/RemoteWall.h"
+#include "bus/WallNodePlan.h"
+#include "bus/WallNodes.h"
 
 namespace {
 
@@ -190,6 +192,41 @@ TEST(RemoteWall, BoxesTakeTheStateOfTheNodesTiles)
     EXPECT_TRUE(fed.wall.Boxes(2)[0].floating);
     EXPECT_FALSE(fed.wall.ChangeWindow(
         "pc-2", 9, [](DesiredWindow&) {}, 0));
+}
+
+} // namespace
+
+namespace {
+
+// A node takes one row per source number in a wall: whatever placed a
+// source last (Send to wall, a window's menu, a preset) gives its row to
+// every window of that source, so the wall a node reads is never refused
+// for two rows of one number.
+TEST(RemoteWall, EveryWindowOfASourceCarriesTheRowWrittenLast)
+{
+    Fed fed;
+    fed.Node("pc-2");
+    DesiredWindow old = Window(0, 0, 1920, 1080, 3);
+    old.source->name = "as a preset stored it";
+    ASSERT_TRUE(fed.wall.Replace("pc-2", {old, Window(1920, 0, 960, 540, 4)}, 0));
+    DesiredWindow now = Window(1920, 0, 1920, 1080, 3);
+    now.source->address = "10.0.0.9";
+    ASSERT_TRUE(fed.wall.SendToMonitor("pc-2", 2, {now}, 0));
+
+    std::string error;
+    const std::optional<DesiredWall> sent = ParseDesiredWall(fed.wall.DesiredText("pc-2"), error);
+    ASSERT_TRUE(sent) << error;
+    ASSERT_EQ(sent->windows.size(), 2u);
+    for (const DesiredWindow& window : sent->windows)
+        EXPECT_TRUE(*window.source == *now.source) << window.source->name;
+    EXPECT_TRUE(DesiredRows(*sent, error)) << error;
+
+    // A window's menu switching one window's row changes the others' too.
+    ASSERT_TRUE(fed.wall.ChangeWindow(
+        "pc-2", 0, [](DesiredWindow& window) { window.source->name = "Gate east"; }, 0));
+    const std::optional<DesiredWall> again = ParseDesiredWall(fed.wall.DesiredText("pc-2"), error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(again->windows[1].source->name, "Gate east");
 }
 
 } // namespace
