@@ -360,3 +360,38 @@ e2e_check_app_log() {
   [ -z "$reports" ] || e2e_fail "the program reported:
 $reports"
 }
+
+# ---- a Mosquitto broker for the bus's tests ------------------------------------
+
+e2e_free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+
+# e2e_wait_line FILE PATTERN SECONDS: true once FILE holds a line matching it.
+e2e_wait_line() {
+  local i
+  for i in $(seq $(($3 * 10))); do
+    grep -qE "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# e2e_start_broker KIND [PORT]: a broker of tests/support/start-broker.sh
+# (KIND plain or secure) on PORT or a free port, its log in
+# $E2E_TMP/broker-KIND.log; sets BROKER_PORT, BROKER_DIR, BROKER_PID. A
+# broker that does not start fails the test.
+e2e_start_broker() {
+  BROKER_PORT=${2:-$(e2e_free_port)}
+  BROKER_DIR="$E2E_TMP/broker-$1"
+  : >"$E2E_TMP/broker-$1.log"
+  "$E2E_SOURCE_DIR/tests/support/start-broker.sh" "$BROKER_DIR" "$BROKER_PORT" "$1" >>"$E2E_TMP/broker-$1.log" 2>&1 &
+  BROKER_PID=$!
+  E2E_PIDS+=("$BROKER_PID")
+  local i
+  for i in $(seq 100); do
+    grep -q " running" "$E2E_TMP/broker-$1.log" 2>/dev/null && return 0
+    kill -0 "$BROKER_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$E2E_TMP/broker-$1.log" >&2
+  e2e_fail "the $1 broker did not start"
+}

@@ -11,34 +11,12 @@
 # client and a console with a wrong password are refused.
 source "$(dirname "$0")/e2e-lib.sh"
 
-broker_script="$E2E_SOURCE_DIR/tests/support/start-broker.sh"
 e2e_start_display 1920x1200
 e2e_prepare_home
 unset DBUS_SESSION_BUS_ADDRESS # the bus password is read from the credentials file
 
 mkdir -p "$(dirname "$E2E_SETTINGS")" "$E2E_WORK"
 printf '%8d %8d %8d %8d %8d %100s\n' 0 16 0 0 0 clips/solid-red.mp4 >"$E2E_WORK/sources.pxw"
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-
-# start_broker KIND: a broker of tests/support/start-broker.sh on a free
-# port; BROKER_PORT, BROKER_DIR, BROKER_PID. A broker that does not start
-# fails the test.
-start_broker() {
-  BROKER_PORT=$(free_port)
-  BROKER_DIR="$E2E_TMP/broker-$1"
-  "$broker_script" "$BROKER_DIR" "$BROKER_PORT" "$1" >"$E2E_TMP/broker-$1.log" 2>&1 &
-  BROKER_PID=$!
-  E2E_PIDS+=("$BROKER_PID")
-  local i
-  for i in $(seq 100); do
-    grep -q " running" "$E2E_TMP/broker-$1.log" 2>/dev/null && return 0
-    kill -0 "$BROKER_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  cat "$E2E_TMP/broker-$1.log" >&2
-  e2e_fail "the $1 broker did not start"
-}
 
 # bus_settings BROKER [TLS CA USER]
 bus_settings() {
@@ -55,23 +33,13 @@ watch() {
   E2E_PIDS+=("$!")
 }
 
-# wait_line FILE PATTERN SECONDS: true once FILE holds a line matching it.
-wait_line() {
-  local i
-  for i in $(seq $(($3 * 10))); do
-    grep -qE "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # ---- presence and the last will ----------------------------------------------
-start_broker plain
+e2e_start_broker plain
 bus_settings "127.0.0.1:$BROKER_PORT"
 watch presence -t pxw/lobby/pc-1/online
 e2e_start_app
 e2e_main_window
-wait_line "$E2E_TMP/presence.txt" '^pxw/lobby/pc-1/online online$' 20 ||
+e2e_wait_line "$E2E_TMP/presence.txt" '^pxw/lobby/pc-1/online online$' 20 ||
   e2e_fail "no 'online' from the console: $(cat "$E2E_TMP/presence.txt"; tail -20 "$E2E_TMP/app.log")"
 grep -q "bus: connected to 127.0.0.1:$BROKER_PORT as pxw/lobby/pc-1" "$E2E_TMP/app.log" ||
   e2e_fail "the log does not say the bus connected"
@@ -82,19 +50,19 @@ grep -q "bus: connected to 127.0.0.1:$BROKER_PORT as pxw/lobby/pc-1" "$E2E_TMP/a
 # connects again by itself.
 kill -STOP "$APP_PID"
 stopped=$(date +%s%N)
-wait_line "$E2E_TMP/presence.txt" '^pxw/lobby/pc-1/online offline$' 20 ||
+e2e_wait_line "$E2E_TMP/presence.txt" '^pxw/lobby/pc-1/online offline$' 20 ||
   e2e_fail "no 'offline' from a frozen console within 20 s: $(cat "$E2E_TMP/presence.txt")"
 echo "frozen: 'offline' as the last will after $(( ($(date +%s%N) - stopped) / 1000000 )) ms"
 : >"$E2E_TMP/presence.txt"
 kill -CONT "$APP_PID"
-wait_line "$E2E_TMP/presence.txt" '^pxw/lobby/pc-1/online online$' 40 ||
+e2e_wait_line "$E2E_TMP/presence.txt" '^pxw/lobby/pc-1/online online$' 40 ||
   e2e_fail "no 'online' once the console went on: $(cat "$E2E_TMP/presence.txt")"
 
 : >"$E2E_TMP/presence.txt"
 kill -9 "$APP_PID"
 killed=$(date +%s%N)
 wait "$APP_PID" 2>/dev/null || true
-wait_line "$E2E_TMP/presence.txt" '^pxw/lobby/pc-1/online offline$' 15 ||
+e2e_wait_line "$E2E_TMP/presence.txt" '^pxw/lobby/pc-1/online offline$' 15 ||
   e2e_fail "no 'offline' within 15 s of SIGKILL: $(cat "$E2E_TMP/presence.txt")"
 echo "SIGKILL: 'offline' as the last will after $(( ($(date +%s%N) - killed) / 1000000 )) ms"
 
@@ -102,19 +70,19 @@ echo "SIGKILL: 'offline' as the last will after $(( ($(date +%s%N) - killed) / 1
 : >"$E2E_TMP/presence.txt"
 e2e_start_app
 e2e_main_window
-wait_line "$E2E_TMP/presence.txt" 'online online$' 20 || e2e_fail "no 'online' after a new start"
+e2e_wait_line "$E2E_TMP/presence.txt" 'online online$' 20 || e2e_fail "no 'online' after a new start"
 # The retained state is what a client that comes later reads.
 retained=$(mosquitto_sub -h 127.0.0.1 -p "$BROKER_PORT" -t pxw/lobby/pc-1/online -C 1 -W 5)
 [ "$retained" = online ] || e2e_fail "retained presence is '$retained'"
 kill -TERM "$APP_PID"
 e2e_wait_exit "$APP_PID" 20 || e2e_fail "the program did not end on SIGTERM"
-wait_line "$E2E_TMP/presence.txt" 'online offline$' 5 || e2e_fail "no 'offline' at the close"
+e2e_wait_line "$E2E_TMP/presence.txt" 'online offline$' 5 || e2e_fail "no 'offline' at the close"
 e2e_check_app_log
 echo "presence: online while running, offline at the close and as the last will"
 kill "$BROKER_PID"
 
 # ---- the README's secure broker ------------------------------------------------
-start_broker secure
+e2e_start_broker secure
 ca="$BROKER_DIR/ca.crt"
 bus_settings "127.0.0.1:$BROKER_PORT" 1 "$ca" pxw-console
 credentials="$XDG_CONFIG_HOME/pxw-manager/credentials"
@@ -128,15 +96,15 @@ watch alarm $(secure alarm-panel) -t 'pxw/lobby/#'
 : >"$E2E_TMP/app.log"
 e2e_start_app
 e2e_main_window
-wait_line "$E2E_TMP/bms.txt" '^pxw/lobby/pc-1/online online$' 20 ||
+e2e_wait_line "$E2E_TMP/bms.txt" '^pxw/lobby/pc-1/online online$' 20 ||
   e2e_fail "no 'online' over TLS: $(cat "$E2E_TMP/bms.txt"; grep 'bus:' "$E2E_TMP/app.log")"
 # shellcheck disable=SC2046
 mosquitto_pub -h 127.0.0.1 -p "$BROKER_PORT" $(secure alarm-panel) -q 1 -t pxw/lobby/pc-1/cmd \
   -m '{"do":"play","source":0,"panel":1,"id":"door-7","from":"door 7"}' ||
   e2e_fail "the alarm panel cannot send a command"
-wait_line "$E2E_TMP/bms.txt" '^pxw/lobby/pc-1/reply \{"id":"door-7","ok":true\}$' 10 ||
+e2e_wait_line "$E2E_TMP/bms.txt" '^pxw/lobby/pc-1/reply \{"id":"door-7","ok":true\}$' 10 ||
   e2e_fail "no reply for the building-management user: $(cat "$E2E_TMP/bms.txt")"
-wait_line "$E2E_TMP/bms.txt" '^pxw/lobby/pc-1/tiles/panel-1 \{"source":0,.*"state":"live"' 20 ||
+e2e_wait_line "$E2E_TMP/bms.txt" '^pxw/lobby/pc-1/tiles/panel-1 \{"source":0,.*"state":"live"' 20 ||
   e2e_fail "panel-1 never read live: $(grep panel-1 "$E2E_TMP/bms.txt")"
 grep -q 'bus: play source 0 on panel 1 from "door 7": done' "$E2E_TMP/app.log" ||
   e2e_fail "the log does not name the command and its sender"
@@ -159,7 +127,7 @@ printf '1000 pxw-console wrong 127.0.0.1\n' >"$credentials"
 : >"$E2E_TMP/app.log"
 e2e_start_app
 e2e_main_window
-wait_line "$E2E_TMP/app.log" 'bus: cannot reach 127.0.0.1:[0-9]+: refused: .*(user name or password|authori[sz]ed)' 20 ||
+e2e_wait_line "$E2E_TMP/app.log" 'bus: cannot reach 127.0.0.1:[0-9]+: refused: .*(user name or password|authori[sz]ed)' 20 ||
   e2e_fail "a refused password is not in the log: $(grep 'bus:' "$E2E_TMP/app.log")"
 kill -0 "$APP_PID" || e2e_fail "the program ended"
 kill -TERM "$APP_PID"
@@ -174,7 +142,7 @@ bus_settings "127.0.0.1:$BROKER_PORT" 1 "$E2E_TMP/missing-ca.crt" pxw-console
 connections=$(grep -c "New connection from" "$E2E_TMP/broker-secure.log" || true)
 e2e_start_app
 e2e_main_window
-wait_line "$E2E_TMP/app.log" 'bus: cannot reach 127.0.0.1:[0-9]+: TLS cannot be set up \(the CA file cannot be read\)' 20 ||
+e2e_wait_line "$E2E_TMP/app.log" 'bus: cannot reach 127.0.0.1:[0-9]+: TLS cannot be set up \(the CA file cannot be read\)' 20 ||
   e2e_fail "a missing CA file is not in the log: $(grep 'bus:' "$E2E_TMP/app.log")"
 [ "$(grep -c "New connection from" "$E2E_TMP/broker-secure.log" || true)" = "$connections" ] ||
   e2e_fail "the console connected without TLS: $(tail -3 "$E2E_TMP/broker-secure.log")"

@@ -11,29 +11,9 @@
 # commands for the nodes again and they follow.
 source "$(dirname "$0")/e2e-lib.sh"
 
-broker_script="$E2E_SOURCE_DIR/tests/support/start-broker.sh"
 unset DBUS_SESSION_BUS_ADDRESS
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-
-wait_line() { # FILE PATTERN SECONDS
-  local i
-  for i in $(seq $(($3 * 10))); do
-    grep -qE "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-BROKER_PORT=$(free_port)
-start_broker() {
-  : >"$E2E_TMP/broker.log"
-  "$broker_script" "$E2E_TMP/broker" "$BROKER_PORT" plain >>"$E2E_TMP/broker.log" 2>&1 &
-  BROKER_PID=$!
-  E2E_PIDS+=("$BROKER_PID")
-  wait_line "$E2E_TMP/broker.log" " running" 10 || e2e_fail "the broker did not start: $(cat "$E2E_TMP/broker.log")"
-}
-start_broker
+e2e_start_broker plain
 
 e2e_start_rtsp_camera 0xff00ff00
 camera="127.0.0.1:$RTSP_PORT"
@@ -49,7 +29,7 @@ printf '[SOFTWARE/Ostrel/PXW]\nStartupMode=0\nPXWMode=0\nLayout=4\nWidth=640\nHe
 printf '[Bus]\nBroker=127.0.0.1:%s\nWall=lobby\nNode=pc-1\n' "$BROKER_PORT" >>"$E2E_SETTINGS"
 e2e_start_app
 e2e_main_window >/dev/null
-wait_line "$E2E_TMP/app.log" "bus: connected to 127.0.0.1:$BROKER_PORT as pxw/lobby/pc-1" 30 ||
+e2e_wait_line "$E2E_TMP/app.log" "bus: connected to 127.0.0.1:$BROKER_PORT as pxw/lobby/pc-1" 30 ||
   e2e_fail "the console did not connect: $(tail -20 "$E2E_TMP/app.log")"
 
 # ---- the nodes -------------------------------------------------------------------
@@ -92,7 +72,7 @@ start_node pc-2 "$display_a"
 pid_a=$NODE_PID
 start_node pc-3 "$display_b"
 for node in pc-2 pc-3; do
-  wait_line "$E2E_TMP/$node.log" "bus: connected to 127.0.0.1:$BROKER_PORT as pxw/lobby/$node" 60 ||
+  e2e_wait_line "$E2E_TMP/$node.log" "bus: connected to 127.0.0.1:$BROKER_PORT as pxw/lobby/$node" 60 ||
     e2e_fail "$node did not connect: $(tail -20 "$E2E_TMP/$node.log")"
 done
 
@@ -153,13 +133,13 @@ before_c=$(connections "$E2E_TMP/app.log")
 before_b=$(connections "$E2E_TMP/pc-3.log")
 kill -9 "$BROKER_PID"
 wait "$BROKER_PID" 2>/dev/null || true
-wait_line "$E2E_TMP/app.log" "bus: lost 127.0.0.1:$BROKER_PORT" 30 || e2e_fail "the console did not notice the broker go"
+e2e_wait_line "$E2E_TMP/app.log" "bus: lost 127.0.0.1:$BROKER_PORT" 30 || e2e_fail "the console did not notice the broker go"
 sleep 2 # what the wall shows while its broker is away
 colour_on "$display_c" 700 50 green
 colour_on "$display_a" 512 384 green
 colour_on "$display_b" 512 384 green
 colour_on "$display_b" 1536 384 green
-start_broker
+e2e_start_broker plain "$BROKER_PORT"
 for i in $(seq 600); do
   [ "$(connections "$E2E_TMP/app.log")" -gt "$before_c" ] && [ "$(connections "$E2E_TMP/pc-3.log")" -gt "$before_b" ] && break
   sleep 0.1
@@ -191,7 +171,7 @@ e2e_drag "$lx" "$ly" "$wx" "$wy"
 colour_on "$display_c" "$wx" "$wy" green
 e2e_wheel 400 627 3
 e2e_click 530 627
-wait_line "$E2E_TMP/app.log" "bus: Send to wall on pc-2 monitor 2" 10 ||
+e2e_wait_line "$E2E_TMP/app.log" "bus: Send to wall on pc-2 monitor 2" 10 ||
   e2e_fail "Send to wall did not go to pc-2's second monitor: $(grep 'Send to wall' "$E2E_TMP/app.log" | tail -3)"
 for i in $(seq 150); do
   DISPLAY=$display_a e2e_colour_is 1536 384 green && break

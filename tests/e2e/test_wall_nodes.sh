@@ -10,40 +10,7 @@
 # store only.
 source "$(dirname "$0")/e2e-lib.sh"
 
-broker_script="$E2E_SOURCE_DIR/tests/support/start-broker.sh"
 unset DBUS_SESSION_BUS_ADDRESS # secrets go to the credentials file
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-
-# start_broker KIND [PORT]: a broker of tests/support/start-broker.sh;
-# BROKER_PORT, BROKER_DIR, BROKER_PID. A broker that does not start fails
-# the test.
-start_broker() {
-  BROKER_PORT=${2:-$(free_port)}
-  BROKER_DIR="$E2E_TMP/broker-$1"
-  : >"$E2E_TMP/broker-$1.log"
-  "$broker_script" "$BROKER_DIR" "$BROKER_PORT" "$1" >>"$E2E_TMP/broker-$1.log" 2>&1 &
-  BROKER_PID=$!
-  E2E_PIDS+=("$BROKER_PID")
-  local i
-  for i in $(seq 100); do
-    grep -q " running" "$E2E_TMP/broker-$1.log" 2>/dev/null && return 0
-    kill -0 "$BROKER_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  cat "$E2E_TMP/broker-$1.log" >&2
-  e2e_fail "the $1 broker did not start"
-}
-
-# wait_line FILE PATTERN SECONDS: true once FILE holds a line matching it.
-wait_line() {
-  local i
-  for i in $(seq $(($3 * 10))); do
-    grep -qE "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # ---- the nodes ----------------------------------------------------------------
 e2e_start_rtsp_camera 0xff00ff00
@@ -113,14 +80,14 @@ publish_desired() { # NODE DOCUMENT
     e2e_fail "mosquitto_pub did not publish to $1"
 }
 
-start_broker plain
+e2e_start_broker plain
 for node in pc-2 pc-3; do node_settings "$node" "127.0.0.1:$BROKER_PORT"; done
 start_node pc-2 "$display_a"
 pid_a=$NODE_PID
 start_node pc-3 "$display_b"
 pid_b=$NODE_PID
 for node in pc-2 pc-3; do
-  wait_line "$E2E_TMP/$node.log" "bus: connected to 127.0.0.1:$BROKER_PORT as pxw/lobby/$node" 60 ||
+  e2e_wait_line "$E2E_TMP/$node.log" "bus: connected to 127.0.0.1:$BROKER_PORT as pxw/lobby/$node" 60 ||
     e2e_fail "$node did not connect: $(tail -20 "$E2E_TMP/$node.log")"
 done
 # Each announces its two monitors, retained, as a node.
@@ -165,7 +132,7 @@ colour_on "$display_a" 1536 384 green
 kill -9 "$BROKER_PID"
 wait "$BROKER_PID" 2>/dev/null || true
 for node in pc-2 pc-3; do
-  wait_line "$E2E_TMP/$node.log" "bus: lost 127.0.0.1:$BROKER_PORT" 30 || e2e_fail "$node did not notice the broker go"
+  e2e_wait_line "$E2E_TMP/$node.log" "bus: lost 127.0.0.1:$BROKER_PORT" 30 || e2e_fail "$node did not notice the broker go"
 done
 sleep 2 # what a wall shows while its broker is away
 colour_on "$display_a" 512 384 green 2
@@ -175,7 +142,7 @@ colour_on "$display_b" 1536 384 green 2
   e2e_fail "a node lost windows with the broker"
 connections_a=$(grep -c "bus: connected to" "$E2E_TMP/pc-2.log")
 connections_b=$(grep -c "bus: connected to" "$E2E_TMP/pc-3.log")
-start_broker plain "$BROKER_PORT"
+e2e_start_broker plain "$BROKER_PORT"
 for i in $(seq 600); do
   [ "$(grep -c "bus: connected to" "$E2E_TMP/pc-2.log")" -gt "$connections_a" ] &&
     [ "$(grep -c "bus: connected to" "$E2E_TMP/pc-3.log")" -gt "$connections_b" ] && break
@@ -195,11 +162,11 @@ echo "broker killed while playing: both walls played on, and took the next wall 
 secret=pw-plain-7f3a
 mosquitto_pub -h 127.0.0.1 -p "$BROKER_PORT" -q 1 -t pxw/lobby/pc-2/credentials \
   -m '{"credentials":[{"source":0,"user":"viewer","password":"'"$secret"'"}]}'
-wait_line "$E2E_TMP/pc-2.log" "bus: credentials are refused: the connection to the broker is not TLS" 10 ||
+e2e_wait_line "$E2E_TMP/pc-2.log" "bus: credentials are refused: the connection to the broker is not TLS" 10 ||
   e2e_fail "pc-2 took credentials over a plain connection"
 mosquitto_pub -h 127.0.0.1 -p "$BROKER_PORT" -r -q 1 -t pxw/lobby/pc-3/credentials \
   -m '{"credentials":[{"source":0,"user":"viewer","password":"'"$secret"'"}]}'
-wait_line "$E2E_TMP/pc-3.log" "bus: credentials are refused: the connection to the broker is not TLS" 10 ||
+e2e_wait_line "$E2E_TMP/pc-3.log" "bus: credentials are refused: the connection to the broker is not TLS" 10 ||
   e2e_fail "pc-3 took credentials over a plain connection"
 sleep 1
 mosquitto_sub -h 127.0.0.1 -p "$BROKER_PORT" -v -t 'pxw/#' --retained-only -W 3 >"$E2E_TMP/retained.txt" 2>/dev/null || true
@@ -213,7 +180,7 @@ echo "credentials: refused over a plain connection, and never left retained"
 for pid in "$pid_a" "$pid_b"; do kill -TERM "$pid"; done
 for pid in "$pid_a" "$pid_b"; do e2e_wait_exit "$pid" 20 || e2e_fail "a node did not end on SIGTERM"; done
 kill "$BROKER_PID"
-start_broker secure
+e2e_start_broker secure
 ca="$BROKER_DIR/ca.crt"
 node_settings pc-2 "127.0.0.1:$BROKER_PORT" 1 "$ca" pxw-node-2
 store="$E2E_TMP/pc-2/.config/pxw-manager/credentials"
@@ -222,7 +189,7 @@ chmod 600 "$store"
 : >"$E2E_TMP/pc-2.log"
 start_node pc-2 "$display_a"
 pid_a=$NODE_PID
-wait_line "$E2E_TMP/pc-2.log" "bus: connected to 127.0.0.1:$BROKER_PORT as pxw/lobby/pc-2" 60 ||
+e2e_wait_line "$E2E_TMP/pc-2.log" "bus: connected to 127.0.0.1:$BROKER_PORT as pxw/lobby/pc-2" 60 ||
   e2e_fail "pc-2 did not connect over TLS: $(grep 'bus:' "$E2E_TMP/pc-2.log"; tail -5 "$E2E_TMP/broker-secure.log")"
 console() { echo -h 127.0.0.1 -p "$BROKER_PORT" --cafile "$ca" -u pxw-console -P pxw-console-password; }
 secret=pw-tls-51c9
@@ -241,14 +208,14 @@ locked_row='{"number":1,"type":0,"channel":0,"address":"127.0.0.1:'"$locked_port
 mosquitto_pub $(console) -r -q 1 -t pxw/lobby/pc-2/desired \
   -m "$(desired 1 "$(window 0 0 1024 768 "$locked_row")")" || e2e_fail "the console may not publish pc-2's wall"
 wait_windows "$display_a" 1 20 || e2e_fail "pc-2 does not show its wall over TLS"
-wait_line "$E2E_TMP/pc-2.log" "Vault .*unauthorised" 30 ||
+e2e_wait_line "$E2E_TMP/pc-2.log" "Vault .*unauthorised" 30 ||
   e2e_fail "the camera did not refuse pc-2 without a login: $(grep 'Vault' "$E2E_TMP/pc-2.log" | tail -5)"
 DISPLAY=$display_a e2e_colour_is 512 384 blue && e2e_fail "pc-2 shows the camera without its login"
 # shellcheck disable=SC2046
 mosquitto_pub $(console) -q 1 -t pxw/lobby/pc-2/credentials \
   -m '{"credentials":[{"source":1,"user":"viewer","password":"'"$secret"'"}]}' ||
   e2e_fail "the console may not send pc-2 credentials"
-wait_line "$E2E_TMP/pc-2.log" "bus: credentials of 1 source\(s\) are kept in the secret store" 20 ||
+e2e_wait_line "$E2E_TMP/pc-2.log" "bus: credentials of 1 source\(s\) are kept in the secret store" 20 ||
   e2e_fail "pc-2 did not keep the credentials: $(grep 'bus:' "$E2E_TMP/pc-2.log")"
 # What it plays uses them.
 colour_on "$display_a" 512 384 blue
