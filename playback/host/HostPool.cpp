@@ -76,34 +76,43 @@ namespace {
 // this: a host program that cannot serve as one costs a start now and then,
 // not one per host.
 constexpr std::chrono::seconds kTemplateAgainAfter{5};
+// One that refused a fork or did not answer in time, after this (it would
+// most likely do so again).
+constexpr std::chrono::seconds kRefusingTemplateAgainAfter{60};
 
 } // namespace
 
+void HostPool::RetireTemplate(std::chrono::steady_clock::duration againAfter)
+{
+    // Its spares share its addresses too: they go with it.
+    for (auto it = m_ready.begin(); it != m_ready.end();)
+        it = (*it)->Reaper() ? m_ready.erase(it) : it + 1;
+    m_template.reset();
+    m_templateAgainAt = std::chrono::steady_clock::now() + againAfter;
+}
+
 void HostPool::KeepTemplate()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (m_template && (m_template->Gone() || m_template->HostCrashed())) {
-        // Its spares share its addresses too: they go with it.
-        for (auto it = m_ready.begin(); it != m_ready.end();)
-            it = (*it)->Reaper() ? m_ready.erase(it) : it + 1;
-        if (m_template->Gone())
-            m_templateAgainAt = now + kTemplateAgainAfter;
-        m_template.reset();
-    }
-    if (m_template || now < m_templateAgainAt)
+    if (m_template && m_template->Gone())
+        RetireTemplate(kTemplateAgainAfter);
+    else if (m_template && m_template->HostCrashed())
+        RetireTemplate(std::chrono::seconds(0));
+    if (m_template || std::chrono::steady_clock::now() < m_templateAgainAt)
         return;
     std::string why;
     m_template = HostTemplate::Start(StreamHostProgram(), StreamHostEnvironment(environ), why);
     if (!m_template)
-        m_templateAgainAt = now + kTemplateAgainAfter;
+        m_templateAgainAt = std::chrono::steady_clock::now() + kTemplateAgainAfter;
 }
 
 std::unique_ptr<HostProcess> HostPool::Start(std::string& why)
 {
     KeepTemplate();
-    if (m_template && m_template->Ready())
+    if (m_template && m_template->Ready()) {
         if (std::unique_ptr<HostProcess> forked = HostProcess::Launch(*m_template, why))
             return forked;
+        RetireTemplate(kRefusingTemplateAgainAfter);
+    }
     return HostProcess::Spawn(StreamHostProgram(), StreamHostEnvironment(environ), why);
 }
 

@@ -51,11 +51,14 @@ class HostPool {
     // Starts the template when there is none, and replaces one that has
     // gone or whose host crashed.
     void KeepTemplate();
+    // Lets the template and the spares it forked go; the next is started
+    // `againAfter` from now at the earliest.
+    void RetireTemplate(std::chrono::steady_clock::duration againAfter);
 
     size_t m_spares;
     std::vector<std::unique_ptr<HostProcess>> m_ready;
     std::unique_ptr<HostTemplate> m_template;
-    // A template that ended by itself is not started again before this.
+    // No template is started before this.
     std::chrono::steady_clock::time_point m_templateAgainAt{};
 };
 
