@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <sstream>
@@ -46,7 +47,7 @@ constexpr seconds kWarmUp{3};
 constexpr seconds kWindow{8};
 
 // Minor page faults and context switches of this process and its running
-// children, so far.
+// descendants, so far.
 struct Activity {
     double faults = 0, switches = 0;
 };
@@ -66,17 +67,22 @@ Activity ActivityOf(long pid)
             if (i == 10)
                 a.faults = std::atof(field.c_str());
     }
-    std::ifstream status(base + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.find("ctxt_switches:") != std::string::npos)
-            a.switches += std::atof(line.c_str() + line.find(':') + 1);
+    // Every thread's switches (a process's own status counts its main
+    // thread's only).
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(base + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.find("ctxt_switches:") != std::string::npos)
+                a.switches += std::atof(line.c_str() + line.find(':') + 1);
+    }
     return a;
 }
 
 Activity FamilyActivity()
 {
     Activity total = ActivityOf(0);
-    for (long pid : pxwtest::ChildProcesses()) {
+    for (long pid : pxwtest::DescendantProcesses()) {
         const Activity a = ActivityOf(pid);
         total.faults += a.faults;
         total.switches += a.switches;
@@ -166,7 +172,7 @@ Round MeasureRound(bool inProcess)
         rates.empty() ? 0 : std::accumulate(rates.begin(), rates.end(), 0.0) / rates.size();
     round.minRate = rates.empty() ? 0 : *std::min_element(rates.begin(), rates.end());
     round.consoleMb = ProcMb(0, "status", "VmRSS:");
-    for (long pid : pxwtest::ChildProcesses()) {
+    for (long pid : pxwtest::DescendantProcesses()) {
         round.hostsPssMb += ProcMb(pid, "smaps_rollup", "Pss:");
         round.hostsRssMb += ProcMb(pid, "status", "VmRSS:");
     }

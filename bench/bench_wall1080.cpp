@@ -617,7 +617,7 @@ double ResidentMb()
 double HostsPssMb(double* residentMb = nullptr)
 {
     double pss = 0, rss = 0;
-    for (long pid : pxwtest::ChildProcesses()) {
+    for (long pid : pxwtest::DescendantProcesses()) {
         if (pid == g_serverPid)
             continue;
         pss += ProcMb(std::to_string(pid), "smaps_rollup", "Pss:");

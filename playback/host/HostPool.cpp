@@ -70,13 +70,60 @@ HostPool::~HostPool()
     Drain();
 }
 
+namespace {
+
+// A template that could not start or ended by itself is tried again after
+// this: a host program that cannot serve as one costs a start now and then,
+// not one per host.
+constexpr std::chrono::seconds kTemplateAgainAfter{5};
+// One that refused a fork or did not answer in time, after this (it would
+// most likely do so again).
+constexpr std::chrono::seconds kRefusingTemplateAgainAfter{60};
+
+} // namespace
+
+void HostPool::RetireTemplate(std::chrono::steady_clock::duration againAfter)
+{
+    // Its spares share its addresses too: they go with it.
+    for (auto it = m_ready.begin(); it != m_ready.end();)
+        it = (*it)->Reaper() ? m_ready.erase(it) : it + 1;
+    m_template.reset();
+    m_templateAgainAt = std::chrono::steady_clock::now() + againAfter;
+}
+
+void HostPool::KeepTemplate()
+{
+    if (m_template && m_template->Gone())
+        RetireTemplate(kTemplateAgainAfter);
+    else if (m_template && m_template->HostCrashed())
+        RetireTemplate(std::chrono::seconds(0));
+    if (m_template || std::chrono::steady_clock::now() < m_templateAgainAt)
+        return;
+    std::string why;
+    m_template = HostTemplate::Start(StreamHostProgram(), StreamHostEnvironment(environ), why);
+    if (!m_template)
+        m_templateAgainAt = std::chrono::steady_clock::now() + kTemplateAgainAfter;
+}
+
 std::unique_ptr<HostProcess> HostPool::Start(std::string& why)
 {
+    KeepTemplate();
+    if (m_template && m_template->Ready()) {
+        if (std::unique_ptr<HostProcess> forked = HostProcess::Launch(*m_template, why))
+            return forked;
+        RetireTemplate(kRefusingTemplateAgainAfter);
+    }
     return HostProcess::Spawn(StreamHostProgram(), StreamHostEnvironment(environ), why);
+}
+
+int HostPool::TemplateProcessId() const
+{
+    return m_template ? m_template->ProcessId() : 0;
 }
 
 std::unique_ptr<HostProcess> HostPool::Take(std::string& why)
 {
+    KeepTemplate();
     std::unique_ptr<HostProcess> host;
     // A spare that died while it waited (killed from outside) is no use.
     while (!m_ready.empty() && !host) {
@@ -93,6 +140,7 @@ std::unique_ptr<HostProcess> HostPool::Take(std::string& why)
 
 void HostPool::Refill()
 {
+    KeepTemplate();
     std::string why;
     while (m_ready.size() < m_spares) {
         std::unique_ptr<HostProcess> spare = Start(why);
@@ -112,6 +160,7 @@ void HostPool::Drain()
 {
     // A handle that goes kills its host and has it reaped without a wait.
     m_ready.clear();
+    m_template.reset();
 }
 
 } // namespace host

@@ -3,15 +3,19 @@
 // Where the console's stream hosts come from: the host program beside the
 // console's own, started with the console's environment (and what a host
 // needs on top), and one spare kept warm, so a tile's first picture does not
-// wait for a process to start and load GStreamer.
+// wait for a process to start and load GStreamer. Once the host template
+// (HostTemplate.h) is ready, hosts are forked from it; until then, and
+// whenever it cannot, each is started by itself.
 //
 // Thread contract: the user-interface thread only.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "playback/host/HostProcess.h"
+#include "playback/host/HostTemplate.h"
 
 namespace host {
 
@@ -37,14 +41,25 @@ class HostPool {
     std::unique_ptr<HostProcess> Take(std::string& why);
     // Starts spares up to the pool's size.
     void Refill();
-    // Ends the spares (at the console's close).
+    // Ends the spares and lets the template go (at the console's close).
     void Drain();
+    // The template's process id; 0 while there is none.
+    int TemplateProcessId() const;
 
   private:
     std::unique_ptr<HostProcess> Start(std::string& why);
+    // Starts the template when there is none, and replaces one that has
+    // gone or whose host crashed.
+    void KeepTemplate();
+    // Lets the template and the spares it forked go; the next is started
+    // `againAfter` from now at the earliest.
+    void RetireTemplate(std::chrono::steady_clock::duration againAfter);
 
     size_t m_spares;
     std::vector<std::unique_ptr<HostProcess>> m_ready;
+    std::unique_ptr<HostTemplate> m_template;
+    // No template is started before this.
+    std::chrono::steady_clock::time_point m_templateAgainAt{};
 };
 
 // The console's one pool.

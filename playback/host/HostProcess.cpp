@@ -3,6 +3,7 @@
 #include "playback/host/HostWire.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -89,9 +90,75 @@ std::string DescribeExit(const HostExit& exit)
            (name ? std::string("SIG") + name : std::to_string(exit.code));
 }
 
+namespace {
+
+// Starts the program itself, as the console's own child.
+class ProgramLauncher : public HostLauncher {
+  public:
+    ProgramLauncher(const std::string& program, const std::vector<std::string>& environment,
+                    const std::vector<std::string>& arguments)
+        : m_program(program), m_environment(environment), m_arguments(arguments)
+    {
+    }
+    std::optional<Launched> Launch(int socketFd, int countersFd, std::string& why) override
+    {
+        // The descriptors land at fixed numbers in the host; dup2 clears
+        // their close-on-exec there and nowhere else. Nothing else of the
+        // console crosses: every other descriptor is close-on-exec or closed
+        // by the host at its start.
+        SpawnActions actions;
+        posix_spawn_file_actions_adddup2(&actions.actions, socketFd, kHostSocketFd);
+        posix_spawn_file_actions_adddup2(&actions.actions, countersFd, kHostCountersFd);
+        SpawnAttributes attributes;
+        // Signals the console blocks or ignores must not carry over.
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attributes.attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes.attributes, &all);
+        posix_spawnattr_setflags(&attributes.attributes,
+                                 POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+        const std::string consolePid = std::to_string(::getpid());
+        std::vector<char*> argv{const_cast<char*>(m_program.c_str()),
+                                const_cast<char*>(consolePid.c_str())};
+        for (const std::string& argument : m_arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const std::string& entry : m_environment)
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+
+        pid_t pid = 0;
+        const int spawned = ::posix_spawn(&pid, m_program.c_str(), &actions.actions,
+                                          &attributes.attributes, argv.data(), envp.data());
+        if (spawned != 0) {
+            errno = spawned;
+            why = Why(("start " + m_program).c_str());
+            return std::nullopt;
+        }
+        return Launched{pid, -1, nullptr};
+    }
+
+  private:
+    const std::string& m_program;
+    const std::vector<std::string>& m_environment;
+    const std::vector<std::string>& m_arguments;
+};
+
+} // namespace
+
 std::unique_ptr<HostProcess> HostProcess::Spawn(const std::string& program,
                                                 const std::vector<std::string>& environment,
-                                                std::string& why)
+                                                std::string& why,
+                                                const std::vector<std::string>& arguments)
+{
+    ProgramLauncher launcher(program, environment, arguments);
+    return Launch(launcher, why);
+}
+
+std::unique_ptr<HostProcess> HostProcess::Launch(HostLauncher& launcher, std::string& why)
 {
     ReapOrphans();
     int pair[2];
@@ -113,60 +180,40 @@ std::unique_ptr<HostProcess> HostProcess::Spawn(const std::string& program,
         return nullptr;
     }
     auto* block = new (page) HostCounters();
-
-    // The descriptors land at fixed numbers in the host; dup2 clears their
-    // close-on-exec there and nowhere else. Nothing else of the console
-    // crosses: every other descriptor is close-on-exec or closed by the host
-    // at its start.
-    SpawnActions actions;
-    posix_spawn_file_actions_adddup2(&actions.actions, hostEnd.get(), kHostSocketFd);
-    posix_spawn_file_actions_adddup2(&actions.actions, counters.get(), kHostCountersFd);
-    SpawnAttributes attributes;
-    // Signals the console blocks or ignores must not carry over.
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes.attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes.attributes, &all);
-    posix_spawnattr_setflags(&attributes.attributes,
-                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    const std::string consolePid = std::to_string(::getpid());
-    std::vector<char*> argv{const_cast<char*>(program.c_str()),
-                            const_cast<char*>(consolePid.c_str()), nullptr};
-    std::vector<char*> envp;
-    for (const std::string& entry : environment)
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions.actions,
-                                      &attributes.attributes, argv.data(), envp.data());
-    if (spawned != 0) {
-        errno = spawned;
-        why = Why(("start " + program).c_str());
+    std::optional<HostLauncher::Launched> launched =
+        launcher.Launch(hostEnd.get(), counters.get(), why);
+    if (!launched) {
+        block->~HostCounters();
         ::munmap(page, kCountersBytes);
         return nullptr;
     }
-    const int pidfd = PidfdOpen(pid);
+    const int pidfd = launched->pidfd >= 0 ? launched->pidfd : PidfdOpen(launched->pid);
     ::fcntl(console.get(), F_SETFL, ::fcntl(console.get(), F_GETFL) | O_NONBLOCK);
-    return std::unique_ptr<HostProcess>(
-        new HostProcess(pid, console.Release(), pidfd, counters.Release(), block));
+    return std::unique_ptr<HostProcess>(new HostProcess(launched->pid, console.Release(), pidfd,
+                                                        counters.Release(), block,
+                                                        std::move(launched->reaper)));
 }
 
-HostProcess::HostProcess(pid_t pid, int socket, int pidfd, int countersFd, HostCounters* counters)
-    : m_pid(pid), m_socket(socket), m_pidfd(pidfd), m_countersFd(countersFd), m_counters(counters)
+HostProcess::HostProcess(pid_t pid, int socket, int pidfd, int countersFd, HostCounters* counters,
+                         std::shared_ptr<HostReaper> reaper)
+    : m_pid(pid), m_socket(socket), m_pidfd(pidfd), m_countersFd(countersFd), m_counters(counters),
+      m_reaper(std::move(reaper))
 {
 }
 
 HostProcess::~HostProcess()
 {
     // An owner that lets go of a host it did not see end ends it for good:
-    // a host never outlives its handle.
+    // a host never outlives its handle. One the template forked is
+    // collected there.
     if (!m_exit) {
-        ::kill(m_pid, SIGKILL);
-        Orphans().push_back(m_pid);
-        ReapOrphans();
+        Signal(SIGKILL);
+        if (m_reaper) {
+            m_reaper->Forget(m_pid);
+        } else {
+            Orphans().push_back(m_pid);
+            ReapOrphans();
+        }
     }
     m_counters->~HostCounters();
     ::munmap(m_counters, kCountersBytes);
@@ -224,11 +271,23 @@ void HostProcess::End(std::chrono::milliseconds grace, bool disconnect)
         m_socket.Reset(-1);
 }
 
+bool HostProcess::Signal(int signal) const
+{
+    // Through the pidfd where there is one: it names this process and no
+    // other, even once its id is free again (a host the template forked is
+    // collected there, and its id may be taken by then).
+#ifdef SYS_pidfd_send_signal
+    if (m_pidfd.get() >= 0)
+        return ::syscall(SYS_pidfd_send_signal, m_pidfd.get(), signal, nullptr, 0) == 0;
+#endif
+    return !m_reaper && ::kill(m_pid, signal) == 0;
+}
+
 void HostProcess::Kill()
 {
     if (m_exit || m_killed)
         return;
-    ::kill(m_pid, SIGKILL);
+    Signal(SIGKILL);
     m_killed = true;
 }
 
@@ -236,18 +295,28 @@ std::optional<HostExit> HostProcess::Reap()
 {
     if (m_exit)
         return m_exit;
-    int status = 0;
-    pid_t done;
-    do
-        done = ::waitpid(m_pid, &status, WNOHANG);
-    while (done < 0 && errno == EINTR);
-    if (done == m_pid) {
-        HostExit exit;
-        exit.signalled = WIFSIGNALED(status);
-        exit.code = exit.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
-        m_exit = exit;
-        m_socket.Reset(-1);
-        return m_exit;
+    if (m_reaper) {
+        pollfd watch{m_pidfd.get(), POLLIN, 0};
+        const bool gone = m_pidfd.get() >= 0 && ::poll(&watch, 1, 0) > 0;
+        if (std::optional<HostExit> exit = m_reaper->ExitOf(m_pid, gone)) {
+            m_exit = exit;
+            m_socket.Reset(-1);
+            return m_exit;
+        }
+    } else {
+        int status = 0;
+        pid_t done;
+        do
+            done = ::waitpid(m_pid, &status, WNOHANG);
+        while (done < 0 && errno == EINTR);
+        if (done == m_pid) {
+            HostExit exit;
+            exit.signalled = WIFSIGNALED(status);
+            exit.code = exit.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
+            m_exit = exit;
+            m_socket.Reset(-1);
+            return m_exit;
+        }
     }
     if (m_killAt && std::chrono::steady_clock::now() >= *m_killAt)
         Kill();

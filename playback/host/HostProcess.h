@@ -5,7 +5,8 @@
 // once: messages are sent and read without blocking, the end is asked for,
 // enforced by SIGKILL once the grace has passed, and the process is reaped
 // when the kernel says it has gone (its pidfd turns readable), never by a
-// wait.
+// wait. A host the console started itself is its child; one forked by the
+// host template is the template's, which says how it ended.
 //
 // Thread contract: one thread (the console's user-interface thread) uses an
 // instance; different instances are independent.
@@ -13,6 +14,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,15 +28,48 @@ namespace host {
 // collected without waiting whenever a host starts or this is asked.
 size_t UnreapedHosts();
 
+// What collects a host the console did not start itself (one the host
+// template forked): the host's exit comes from there.
+class HostReaper {
+  public:
+    virtual ~HostReaper() = default;
+    // How host `pid` ended, once known; `gone`: its pidfd says it has ended.
+    virtual std::optional<HostExit> ExitOf(pid_t pid, bool gone) = 0;
+    // Nobody will ask how host `pid` ended (its handle went).
+    virtual void Forget(pid_t pid) = 0;
+};
+
+// What makes a host process, given its ends of the socket pair and the
+// counters page.
+class HostLauncher {
+  public:
+    struct Launched {
+        pid_t pid = 0;
+        // The process's pidfd, now the caller's; -1 to have one opened.
+        int pidfd = -1;
+        // Null when the process is the console's own child.
+        std::shared_ptr<HostReaper> reaper;
+    };
+    virtual ~HostLauncher() = default;
+    // Starts a host whose descriptors 3 and 4 are `socketFd` and
+    // `countersFd` (the caller closes its copies afterwards). Nothing when
+    // it could not; `why` says why.
+    virtual std::optional<Launched> Launch(int socketFd, int countersFd, std::string& why) = 0;
+};
+
 class HostProcess : public HostConnection {
   public:
     // Starts `program` with the socket as descriptor 3 and the counters page
-    // as descriptor 4, the console's process id as its only argument, and
-    // the environment `environment` ("NAME=value" each). Null when the
-    // program cannot be started; `why` says why.
+    // as descriptor 4, the console's process id and then `arguments` as its
+    // arguments, and the environment `environment` ("NAME=value" each).
+    // Null when the program cannot be started; `why` says why.
     static std::unique_ptr<HostProcess> Spawn(const std::string& program,
                                               const std::vector<std::string>& environment,
-                                              std::string& why);
+                                              std::string& why,
+                                              const std::vector<std::string>& arguments = {});
+    // A host made by `launcher`, with a socket pair and counters page of
+    // its own; null (and `why`) when it could not be made.
+    static std::unique_ptr<HostProcess> Launch(HostLauncher& launcher, std::string& why);
     ~HostProcess() override;
     HostProcess(const HostProcess&) = delete;
     HostProcess& operator=(const HostProcess&) = delete;
@@ -64,19 +99,24 @@ class HostProcess : public HostConnection {
     void End(std::chrono::milliseconds grace, bool disconnect = false) override;
     // Kills the host at once.
     void Kill() override;
+    // Null for a host that is the console's own child.
+    const std::shared_ptr<HostReaper>& Reaper() const { return m_reaper; }
     // Collects the exit status once the process has ended, without waiting;
     // sends SIGKILL when the grace given to End has passed. Returns the exit
     // once the process is gone (and from then on).
     std::optional<HostExit> Reap() override;
 
   private:
-    HostProcess(pid_t pid, int socket, int pidfd, int countersFd, HostCounters* counters);
+    HostProcess(pid_t pid, int socket, int pidfd, int countersFd, HostCounters* counters,
+                std::shared_ptr<HostReaper> reaper);
+    bool Signal(int signal) const;
 
     pid_t m_pid;
     FileDescriptor m_socket;
     FileDescriptor m_pidfd;
     FileDescriptor m_countersFd;
     HostCounters* m_counters;
+    std::shared_ptr<HostReaper> m_reaper;
     uint64_t m_malformed = 0;
     bool m_hungup = false;
     std::optional<std::chrono::steady_clock::time_point> m_killAt;

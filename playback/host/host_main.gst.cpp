@@ -1,17 +1,22 @@
 // pxw-stream-host: plays one stream of one console tile, in a process of its
 // own, behind a sandbox. The console starts it with the socket of their pair
 // as descriptor 3, the counters page as descriptor 4 and its own process id
-// as the only argument; the rest comes in the start record.
+// as the only argument; the rest comes in the start record. With the
+// argument "template" after the id, it plays nothing: it loads what every
+// stream needs and forks the console's hosts (ForkingTemplate.h), each of
+// which goes on from there as a host started by itself would.
 
 #include <gst/gst.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,7 @@
 #include "playback/gst/glib/DebugLog.gst.h"
 #include "playback/gst/render/XvServerProbe.gst.h"
 #include "playback/policy/DecoderThreads.h"
+#include "playback/host/ForkingTemplate.h"
 #include "playback/host/HostCounters.h"
 #include "playback/host/HostMessages.h"
 #include "playback/host/HostSandbox.h"
@@ -117,6 +123,18 @@ host::HostCounters* MapCounters()
     return page == MAP_FAILED ? nullptr : static_cast<host::HostCounters*>(page);
 }
 
+// What a host forked from the template must not share with it and its
+// other hosts: GLib's random numbers (RTP sessions take their source ids
+// from them), and the template's name on its command line.
+void BecomeForkedHost(char* templateArgument)
+{
+    guint32 seed = 0;
+    if (::getrandom(&seed, sizeof seed, 0) != sizeof seed)
+        seed = static_cast<guint32>(::getpid()) ^ static_cast<guint32>(g_get_monotonic_time());
+    g_random_set_seed(seed);
+    std::memset(templateArgument, 0, std::strlen(templateArgument));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -124,7 +142,8 @@ int main(int argc, char** argv)
     // Dies with the console from here on; a console that died before this
     // line would never send the signal, so its id is checked after it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (argc != 2 || std::to_string(::getppid()) != argv[1]) {
+    const bool asTemplate = argc == 3 && std::strcmp(argv[2], "template") == 0;
+    if ((argc != 2 && !asTemplate) || std::to_string(::getppid()) != argv[1]) {
         std::fprintf(stderr, "pxw-stream-host: only PXW Manager starts stream hosts\n");
         return 2;
     }
@@ -139,10 +158,27 @@ int main(int argc, char** argv)
     // the console's debug file, after what is there.
     gstx::InstallDebugLog(gstx::DebugFileStart::Appended);
     gst_init(nullptr, nullptr);
-    host::WatchForMemoryExhaustion(counters, kMemoryLimitBytes);
     host::SessionOptions options;
+    if (asTemplate) {
+        WarmUp();
+        const host::TemplateOutcome outcome = host::ServeAsTemplate(kSocketFd, kCountersFd);
+        if (!outcome.forked) {
+            std::fflush(stderr);
+            ::_exit(outcome.status);
+        }
+        // A host now, with a counters page of its own.
+        ::munmap(counters, host::kCountersBytes);
+        counters = MapCounters();
+        if (!counters) {
+            std::fprintf(stderr, "pxw-stream-host: no counters page\n");
+            ::_exit(2);
+        }
+        BecomeForkedHost(argv[2]);
+    } else {
+        options.warmUp = WarmUp;
+    }
+    host::WatchForMemoryExhaustion(counters, kMemoryLimitBytes);
     options.enterSandbox = PrepareForStream;
-    options.warmUp = WarmUp;
     options.testHooks = TestHooksOn();
     const int status =
         host::RunStreamHostSession(media::GStreamerFactory(), kSocketFd, *counters, options);

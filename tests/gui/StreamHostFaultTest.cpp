@@ -13,8 +13,11 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "base/EventLog.h"
+#include "playback/host/HostPool.h"
 #include "playback/host/ProcessStreamHost.h"
 #include "playback/host/RetiredHosts.h"
 
@@ -187,12 +190,21 @@ size_t HeapBytes()
 #endif
 }
 
-size_t ChildProcesses()
+// The processes the console started and those they started in turn (the
+// hosts the host template forked), the template itself left out.
+size_t HostProcesses()
 {
-    std::ifstream children("/proc/self/task/" + std::to_string(::getpid()) + "/children");
+    const std::string self = std::to_string(::getpid());
+    const std::string hostTemplate = std::to_string(host::ProgramHostPool().TemplateProcessId());
+    std::vector<std::string> all{self};
     size_t count = 0;
-    for (std::string pid; children >> pid;)
-        ++count;
+    for (size_t i = 0; i < all.size(); ++i) {
+        std::ifstream children("/proc/" + all[i] + "/task/" + all[i] + "/children");
+        for (std::string pid; children >> pid;) {
+            all.push_back(pid);
+            count += pid != hostTemplate;
+        }
+    }
     return count;
 }
 
@@ -243,10 +255,10 @@ TEST_F(HostCycleTest, AThousandPlaysStopsAndCrashesLeaveNothingInTheConsole)
         tile->Stop(false);
     ASSERT_TRUE(PumpUntil([] { return host::ProgramRetiredHosts().Count() == 0; }, 20000))
         << host::ProgramRetiredHosts().Count() << " hosts not reaped";
-    PumpUntil([&] { return ChildProcesses() <= 1; }, 5000);
+    PumpUntil([&] { return HostProcesses() <= 1; }, 5000);
     EXPECT_GT(crashed, 100);
     EXPECT_EQ(host::LiveProcessStreams(), 0);
-    EXPECT_LE(ChildProcesses(), 1u) << "hosts left besides the spare";
+    EXPECT_LE(HostProcesses(), 1u) << "hosts left besides the spare";
     EXPECT_EQ(OpenDescriptors(), fds);
     EXPECT_EQ(Threads(), threads);
     // Strings of the log and the tile's history come and go; a stream's

@@ -10,12 +10,12 @@ namespace pxwtest {
 double SelfCpuSeconds();
 // User + system seconds of process `pid` so far, from /proc; 0 when it is gone.
 double ProcessCpuSeconds(long pid);
-// User + system seconds of this process and of the processes it started:
-// those it has reaped (the kernel adds theirs to its children's) and those
-// still running (the stream hosts of the program).
+// User + system seconds of this process, of the processes it started and of
+// those they started in turn: those reaped (the kernel adds theirs to their
+// parent's children's time) and those still running.
 double FamilyCpuSeconds();
-// The processes this process started that are still running.
-std::vector<long> ChildProcesses();
+// The processes this process started that are still running, and theirs.
+std::vector<long> DescendantProcesses();
 
 // The pid of the X server of $DISPLAY, from its lock file; -1 when unknown.
 long XServerPid();

@@ -6,11 +6,16 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "playback/host/HostPool.h"
 #include "playback/host/HostProcess.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -135,6 +140,71 @@ TEST(HostPool, ASpareIsKeptWarmAndADeadSpareIsNotHandedOut)
     while (host::UnreapedHosts() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(host::UnreapedHosts(), 0u) << "the pool's hosts end with it";
+}
+
+long ParentOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string state;
+    long parent = -1;
+    fields >> state >> parent;
+    return parent;
+}
+
+// A host program whose template says it is ready and then refuses every
+// fork (as one that runs a second thread does); as a host, it waits.
+constexpr const char* kRefusingTemplate = R"(#!/usr/bin/env python3
+import os, socket, struct, sys, time
+if sys.argv[2:] == ['template']:
+    console = socket.socket(fileno=3)
+    console.send(struct.pack('<I', 200))
+    while True:
+        data, fds, _, _ = socket.recv_fds(console, 1024, 4)
+        if not data:
+            sys.exit(0)
+        for fd in fds:
+            os.close(fd)
+        why = b'the template runs 2 threads'
+        console.send(struct.pack('<II', 202, len(why)) + why)
+time.sleep(600)
+)";
+
+TEST(HostPool, ATemplateThatRefusesIsLetGoAndHostsStartByThemselves)
+{
+    pxwtest::TempDir dir;
+    const std::string program = dir.file("refusing-host");
+    std::ofstream(program) << kRefusingTemplate;
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    host::SetStreamHostProgram(program);
+    {
+        host::HostPool pool(0);
+        pool.Refill();
+        ASSERT_NE(pool.TemplateProcessId(), 0) << "a template is started";
+        std::vector<std::unique_ptr<HostProcess>> hosts;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (pool.TemplateProcessId() != 0 && std::chrono::steady_clock::now() < deadline) {
+            std::string why;
+            hosts.push_back(pool.Take(why));
+            ASSERT_TRUE(hosts.back()) << why;
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_EQ(pool.TemplateProcessId(), 0) << "the template that refused is let go";
+        for (int i = 0; i < 3; ++i) {
+            std::string why;
+            hosts.push_back(pool.Take(why));
+            ASSERT_TRUE(hosts.back()) << why;
+            EXPECT_EQ(ParentOf(hosts.back()->Pid()), ::getpid()) << "started by itself";
+        }
+        EXPECT_EQ(pool.TemplateProcessId(), 0) << "and not started again at once";
+    }
+    host::SetStreamHostProgram("");
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (host::UnreapedHosts() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(host::UnreapedHosts(), 0u);
 }
 
 } // namespace
