@@ -134,9 +134,18 @@ TEST_F(BusTrustTest, TheBrokerKilledAndBackLosesNothingAndGetsTheStateAgain)
     ASSERT_EQ(Ask(R"({"do":"play","source":2,"panel":1})"), Ok(1));
     LoopGapMeter gaps;
     gaps.Begin();
-    // The broker saves its sessions every second.
-    const auto saved = std::chrono::steady_clock::now() + 1500ms;
-    PumpUntil([&] { return std::chrono::steady_clock::now() > saved; }, 2000);
+    // The broker saves its sessions every second: it is killed once it has
+    // saved the console's session as it is now (its last connection, which
+    // keeps the session), however busy the machine.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::string log = broker->Log();
+            const size_t session = log.rfind("as pxw-test-pc-1 (p5, c0");
+            return session != std::string::npos &&
+                   log.find("Saving in-memory database", session) != std::string::npos;
+        },
+        10000))
+        << broker->Log();
 
     broker->Kill();
     EXPECT_TRUE(PumpUntil([] { return BusStateText().rfind("Bus: not connected", 0) == 0; }, 5000))
