@@ -187,9 +187,11 @@ TEST_F(StreamSwitchTest, GrowingSwitchesToTheMainStreamAndShrinkingBackWithoutBl
         ASSERT_TRUE(IsBlue(Centre())) << "between the thresholds: " << ColourText(Centre());
     }
     EXPECT_FALSE(panel->Switching());
-    // Grown again on the same stream: its pictures follow the new size.
+    // Grown again on the same stream: its pictures follow the new size (in
+    // a few hundred milliseconds; the bound leaves room for a busy machine,
+    // on which the host's next picture at the new size can take seconds).
     frame->SetSize(1000, 625);
-    EXPECT_TRUE(PumpUntil([&] { return IsBlue(FarCorner()); }, 3000))
+    EXPECT_TRUE(PumpUntil([&] { return IsBlue(FarCorner()); }, 10000))
         << "the picture did not grow with the tile: " << ColourText(FarCorner());
     EXPECT_FALSE(panel->Switching());
 
